@@ -1,0 +1,42 @@
+# Thin wrapper over CMake. `make run` and `make test` each do all set-up on a fresh Debian 12.
+BUILD_DIR    ?= build
+SANITIZE_DIR ?= build-sanitize
+JOBS         ?= $(shell nproc)
+PREFIX       ?= $(HOME)/.local
+
+.PHONY: all packages configure build run test test-main test-sanitize bench clean
+
+all: build
+
+packages:
+	@./tools/setup/install-packages.sh
+
+configure: packages
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The main job: render the bass-line test signal through the effect.
+run: build
+	@mkdir -p out
+	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav
+
+test: test-main test-sanitize
+
+test-main: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The engine has no JUCE, so its tests build and run under ASan + UBSan in a tree of their own.
+test-sanitize: packages
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD_DIR)/bench/corvane_bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) out

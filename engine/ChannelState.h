@@ -1,0 +1,29 @@
+// What the engine keeps for one channel across frames.
+#pragma once
+
+#include "FrameStore.h"
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace zv::corvane::v1
+{
+
+struct ChannelState
+{
+    // One buffer of 3 x hop samples: the original signal waits here to line up with the subs.
+    std::vector<std::vector<double>> delay_line;
+    std::uint32_t delay_length = 0;
+    FrameStore history;
+    FrameStore overlap;
+    double overlap_gain = 0.5;
+    std::vector<std::complex<double>> spectrum;
+    std::vector<double> original;
+    std::vector<double> low_band;
+
+    void prepare(std::uint32_t hop, std::size_t bins);
+    void clear() noexcept;
+};
+
+} // namespace zv::corvane::v1

@@ -1,0 +1,56 @@
+// The sub synthesis engine: built once from StaticParameters, then driven per host block with
+// update() and process(). Every buffer is sized at construction; nothing on the block path
+// allocates, locks or throws.
+#pragma once
+
+#include "BufferView.h"
+#include "DynamicParameters.h"
+#include "LevelSnapshot.h"
+#include "StaticParameters.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zv::corvane::v1
+{
+
+struct SubEngineState;
+
+class SubEngine
+{
+public:
+    // No engine when the settings are refused (sample rate, channel layout, analysis limits).
+    static std::unique_ptr<SubEngine> construct(const StaticParameters& parameters);
+
+    ~SubEngine();
+    SubEngine(const SubEngine&) = delete;
+    SubEngine& operator=(const SubEngine&) = delete;
+
+    bool update(const DynamicParameters& parameters) noexcept;
+    // False, touching nothing, when the view's channel count differs from the engine's.
+    bool process(BufferView<float> view) noexcept;
+    void reset() noexcept;
+
+    std::uint32_t latency() const noexcept;
+    const LevelSnapshot& levels() const noexcept;
+
+    // Read-only view of the internals, for tests, tools and benchmarks.
+    const SubEngineState& state() const noexcept { return *state_; }
+
+private:
+    SubEngine();
+
+    using FrameSet = std::vector<std::vector<double>>;
+
+    bool build_(const StaticParameters& parameters);
+    void exchange_(BufferView<float>& view, std::uint64_t count) noexcept;
+    void process_frame(FrameSet& frame) noexcept;
+
+    std::unique_ptr<SubEngineState> state_;
+};
+
+// The frame-size multiplier of a sample rate: 0 when the rate is refused.
+std::uint32_t rate_multiplier(std::uint32_t sample_rate) noexcept;
+
+} // namespace zv::corvane::v1

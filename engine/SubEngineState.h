@@ -1,0 +1,104 @@
+// Everything a SubEngine owns, in one record sized at construction.
+#pragma once
+
+#include "ChannelState.h"
+#include "LevelSnapshot.h"
+#include "Ramp.h"
+#include "RealFft.h"
+
+#include <array>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zv::corvane::v1
+{
+
+struct Candidate
+{
+    double frequency = 0.0;
+    double phase = 0.0;
+    double amplitude = 0.0;
+};
+
+struct SubEngineState
+{
+    using FrameSet = std::vector<std::vector<double>>;
+
+    // Framing: one set is filled with input while the other is read out as output.
+    FrameSet frame_set_a;
+    FrameSet frame_set_b;
+    std::size_t hop = 0;
+    FrameSet* output_set = nullptr;
+    FrameSet* input_set = nullptr;
+    std::size_t frame_position = 0;
+    std::int32_t set_flag = 0;
+    std::uint32_t input_channels = 0;
+    std::uint32_t output_channels = 0;
+    std::uint32_t frame_channels = 0;
+
+    std::vector<double> analysis_buffer;
+    std::vector<ChannelState> channel_states;
+    RealFft analysis_fft;
+    std::vector<std::complex<double>> mixed_spectrum;
+    std::array<std::vector<double>, 3> rendered_sub;
+    LevelSnapshot levels;
+    std::vector<Candidate> candidates;
+
+    std::size_t fft_size = 0;
+    std::size_t hop_size = 0;
+    std::uint64_t sample_rate = 0;
+    std::size_t num_bins = 0;
+    double bin_width = 0.0;
+    std::uint32_t peak_bins = 0;
+    std::uint32_t overlap_factor = 0;
+
+    std::vector<double> phase_advance;
+    std::vector<double> bin_frequency;
+    std::vector<std::complex<double>> previous_spectrum;
+    std::vector<double> magnitude;
+    double peak_prominence = 1.0;
+
+    // Cepstrum of the candidate picker.
+    std::vector<double> cepstrum_buffer;
+    std::vector<std::complex<double>> cepstrum_spectrum;
+    RealFft cepstrum_fft;
+    std::uint32_t cepstrum_bins = 0;
+
+    // Low band: sizes only for now.
+    std::uint32_t low_band_bins = 0;
+    std::uint32_t nyquist = 0;
+    std::vector<double> gain_curve;
+    std::vector<double> weighting;
+
+    // Gains and enables, targets set by update, advanced once per frame.
+    Ramp output_gain;
+    Ramp original_gain;
+    Ramp lfe_gain;
+    Ramp sat_gain;
+    std::array<double, 3> sub_gain{};
+    Ramp sat_drive_ramp;
+    std::array<Ramp, 3> sub_drive_ramp{};
+    std::array<double, 3> attack{};
+    double sample_period = 0.0;
+    std::size_t hop_again = 0;
+    std::size_t three_hops = 0;
+    Ramp dry_enable;
+    Ramp lfe_enable;
+    Ramp sat_enable;
+    std::array<Ramp, 3> sub_enable{};
+
+    // Silence gate: 0 idle, 1 active.
+    std::int32_t silence_state = 0;
+    std::uint64_t zero_run = 0;
+    std::uint64_t silence_limit = 0;
+
+    bool has_lfe = false;
+    // The LFE channel's index, or the channel count (no channel) when there is none.
+    std::uint32_t lfe_channel = 0;
+
+    std::array<Ramp, 16> channel_weight_ramp{};
+};
+
+} // namespace zv::corvane::v1
