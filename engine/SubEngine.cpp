@@ -177,18 +177,26 @@ bool SubEngine::build_(const StaticParameters& p)
         fill_phase_advance(s);
     }
 
-    if (!s.cepstrum_fft.init(order, 2))
+    auto& picker = s.picker;
+    if (!picker.cepstrum_fft.init(order, 2))
         return false;
-    s.cepstrum_buffer.assign(size, 0.0);
-    s.cepstrum_spectrum.assign(s.num_bins, {0.0, 0.0});
+    picker.cepstrum_buffer.assign(size, 0.0);
+    picker.cepstrum_spectrum.assign(s.num_bins, {0.0, 0.0});
+    picker.sample_rate = rate;
+    picker.bin_width = s.bin_width;
     if (p.cepstrum_max_frequency >= half_rate)
         return false;
     const double cepstrum_bins = std::max(0.0, std::round(p.cepstrum_max_frequency / s.bin_width));
     if (cepstrum_bins >= static_cast<double>(size / 2))
         return false;
-    s.cepstrum_bins = static_cast<std::uint32_t>(cepstrum_bins);
+    picker.cepstrum_bins = static_cast<std::uint32_t>(cepstrum_bins);
 
     s.candidates.reserve(s.peak_bins);
+    picker.lowest_frequency = 10.0;
+    picker.crossover = {36.0, 72.0, 144.0};
+    picker.ramp_width = 5.0;
+    picker.decay = {1.0, 1.0, 0.1};
+    picker.peak_threshold = static_cast<double>(p.peak_threshold);
 
     for (auto& sub : s.rendered_sub)
         sub.assign(s.hop, 0.0);

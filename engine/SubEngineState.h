@@ -1,10 +1,12 @@
 // Everything a SubEngine owns, in one record sized at construction.
 #pragma once
 
+#include "CandidatePicker.h"
 #include "ChannelState.h"
 #include "LevelSnapshot.h"
 #include "Ramp.h"
 #include "RealFft.h"
+#include "SubFrame.h"
 
 #include <array>
 #include <complex>
@@ -14,13 +16,6 @@
 
 namespace zv::corvane::v1
 {
-
-struct Candidate
-{
-    double frequency = 0.0;
-    double phase = 0.0;
-    double amplitude = 0.0;
-};
 
 struct SubEngineState
 {
@@ -60,11 +55,7 @@ struct SubEngineState
     std::vector<double> magnitude;
     double peak_prominence = 1.0;
 
-    // Cepstrum of the candidate picker.
-    std::vector<double> cepstrum_buffer;
-    std::vector<std::complex<double>> cepstrum_spectrum;
-    RealFft cepstrum_fft;
-    std::uint32_t cepstrum_bins = 0;
+    CandidatePicker picker;
 
     // Low band: sizes only for now.
     std::uint32_t low_band_bins = 0;

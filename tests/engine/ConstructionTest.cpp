@@ -39,7 +39,7 @@ TEST(Construction, DerivedSizesFollowTheRate)
         EXPECT_EQ(s.silence_limit, c.silenceLimit) << c.rate;
         EXPECT_DOUBLE_EQ(s.bin_width, c.rate / double(4 * c.hop));
         EXPECT_EQ(s.peak_bins, c.peakBins) << c.rate;
-        EXPECT_EQ(s.cepstrum_bins, c.cepstrumBins) << c.rate;
+        EXPECT_EQ(s.picker.cepstrum_bins, c.cepstrumBins) << c.rate;
         EXPECT_EQ(s.weighting.size(), s.num_bins);
         EXPECT_EQ(s.channel_states.size(), 2u);
         EXPECT_EQ(s.channel_states[0].delay_line.at(0).size(), 3 * c.hop);
