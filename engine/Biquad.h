@@ -27,8 +27,12 @@ struct Biquad
         return out;
     }
 
-    // The caller checks that q > 0 and the rate is not 0.
+    // The callers check that q > 0 and the rate is not 0.
     static Biquad lowpass(double frequency, double q, double sample_rate) noexcept;
+    // Second-order high-pass by the bilinear transform with prewarping.
+    static Biquad highpass(double frequency, double q, double sample_rate) noexcept;
+    static Biquad high_shelf(double frequency, double q, double gain_db, double sample_rate) noexcept;
+    static Biquad low_shelf(double frequency, double q, double gain_db, double sample_rate) noexcept;
 };
 
 } // namespace zv::corvane::v1

@@ -5,7 +5,7 @@
 namespace zv::corvane::v1
 {
 
-void ChannelState::prepare(std::uint32_t hop, std::size_t bins)
+bool ChannelState::prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate)
 {
     history.prepare(hop);
     overlap.prepare(hop);
@@ -15,6 +15,8 @@ void ChannelState::prepare(std::uint32_t hop, std::size_t bins)
     spectrum.assign(bins, {0.0, 0.0});
     original.assign(hop, 0.0);
     low_band.assign(hop, 0.0);
+    return original_meter.prepare(sample_rate) && output_meter.prepare(sample_rate)
+           && saturation_meter.prepare(sample_rate);
 }
 
 void ChannelState::clear() noexcept
@@ -23,6 +25,9 @@ void ChannelState::clear() noexcept
     overlap.clear();
     for (auto& d : delay_line)
         std::fill(d.begin(), d.end(), 0.0);
+    original_meter.reset();
+    output_meter.reset();
+    saturation_meter.reset();
 }
 
 } // namespace zv::corvane::v1

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FrameStore.h"
+#include "LevelMeter.h"
 
 #include <complex>
 #include <cstdint>
@@ -21,8 +22,12 @@ struct ChannelState
     std::vector<std::complex<double>> spectrum;
     std::vector<double> original;
     std::vector<double> low_band;
+    LevelMeter original_meter;
+    LevelMeter output_meter;
+    LevelMeter saturation_meter;
 
-    void prepare(std::uint32_t hop, std::size_t bins);
+    // False when a meter cannot be prepared.
+    bool prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate);
     void clear() noexcept;
 };
 

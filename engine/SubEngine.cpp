@@ -38,6 +38,12 @@ void fill_phase_advance(SubEngineState& s) noexcept
         s.phase_advance[k] = static_cast<double>(k) * step;
 }
 
+// 10^(dB/20) in single precision; minus infinity gives exactly 0.
+double gain_of(float db) noexcept
+{
+    return static_cast<double>(std::pow(10.0f, db * 0.05f));
+}
+
 template <typename F>
 void for_each_ramp(SubEngineState& s, F&& f) noexcept
 {
@@ -198,19 +204,41 @@ bool SubEngine::build_(const StaticParameters& p)
     picker.decay = {1.0, 1.0, 0.1};
     picker.peak_threshold = static_cast<double>(p.peak_threshold);
 
+    s.history_ring.assign(3, std::array<SubFrame, 3>{});
+    s.ring_index = 0;
+
     for (auto& sub : s.rendered_sub)
         sub.assign(s.hop, 0.0);
     s.mixed_spectrum.assign(s.num_bins, {0.0, 0.0});
     s.analysis_buffer.assign(size, 0.0);
+    s.window.resize(size);
+    for (std::size_t i = 0; i < size; ++i)
+        s.window[i] = std::sin(pi * (static_cast<double>(i) + 0.5) / static_cast<double>(size));
 
     s.channel_states.resize(channels);
     for (auto& channel : s.channel_states)
-        channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins);
+        if (!channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins, rate))
+            return false;
 
-    s.low_band_bins = static_cast<std::uint32_t>(2 * s.hop + 1);
-    s.nyquist = rate / 2;
-    s.gain_curve.assign(s.low_band_bins, 0.0);
-    s.weighting.assign(s.low_band_bins, 0.0);
+    s.low_band_filter.prepare(static_cast<std::uint32_t>(2 * s.hop + 1), rate / 2, s.bin_width);
+
+    s.saturator.prepare(rate, channels, static_cast<std::uint32_t>(s.hop));
+    if (!s.saturator.design_envelope(100.0, 0.5))
+        return false;
+
+    s.saturation_filter.prepare(rate, channels);
+    if (!s.saturation_filter.design({300, 0.5, 30, 0.5, 30, 0.5, 0, 30, 0.5, 0}, true))
+        return false;
+    s.saturation_filter.reset();
+    s.saturation_view = {};
+    s.saturation_view.num_channels = channels;
+    s.saturation_view.num_samples = s.hop;
+    for (std::uint32_t c = 0; c < channels; ++c)
+        s.saturation_view.channel_data[c] = s.channel_states[c].low_band.data();
+
+    for (auto& meter : s.sub_meter)
+        if (!meter.prepare(rate))
+            return false;
 
     s.silence_limit = s.hop + s.three_hops + std::uint64_t{32768} * n;
 
@@ -220,8 +248,55 @@ bool SubEngine::build_(const StaticParameters& p)
     return true;
 }
 
-bool SubEngine::update(const DynamicParameters&) noexcept
+bool SubEngine::update(const DynamicParameters& d) noexcept
 {
+    auto& s = *state_;
+
+    s.picker.lowest_frequency = d.lowest_frequency;
+    for (std::size_t i = 0; i < 3; ++i)
+        s.picker.crossover[i] = d.crossover_frequency[i];
+
+    s.low_band_filter.update_weighting(d.weighting_cutoff, d.weighting_slope, d.weighting_offset,
+                                       static_cast<std::uint32_t>(d.dry_cut_multiple));
+
+    if (!s.saturator.design_envelope(d.sat_split_frequency, d.sat_split_q))
+        return false;
+
+    s.saturator.color = d.sat_color;
+    s.saturator.input_gain.target = std::pow(10.0, static_cast<double>(d.sat_input_gain_db) / 20.0);
+    s.saturator.makeup_gain.target = std::pow(10.0, static_cast<double>(d.sat_makeup_db) / 20.0);
+    s.saturator.knee_positive = d.sat_knee_positive;
+    s.saturator.knee_negative = d.sat_knee_negative;
+
+    std::array<double, 10> filter_values;
+    std::copy(d.sat_filter.begin(), d.sat_filter.end(), filter_values.begin());
+    if (!s.saturation_filter.design(filter_values, false))
+        return false;
+
+    s.output_gain.target = gain_of(d.output_gain_db);
+    s.original_gain.target = gain_of(d.original_gain_db);
+    s.lfe_gain.target = gain_of(d.lfe_gain_db);
+    s.sat_drive_ramp.target = d.sat_drive;
+    s.sat_gain.target = gain_of(d.sat_gain_db);
+    for (std::size_t i = 0; i < 3; ++i)
+        s.sub_gain[i] = gain_of(d.sub_gain_db[i]);
+    for (std::size_t i = 0; i < 3; ++i)
+        s.sub_drive_ramp[i].target = d.sub_drive[i];
+    for (std::size_t i = 0; i < 3; ++i)
+        s.attack[i] = d.attack[i];
+    s.dry_enable.target = d.dry_mute ? 0.0 : 1.0;
+    s.lfe_enable.target = d.lfe_mute ? 0.0 : 1.0;
+    s.sat_enable.target = d.sat_mute ? 0.0 : 1.0;
+    for (std::size_t i = 0; i < 3; ++i)
+        s.sub_enable[i].target = d.sub_mute[i] ? 0.0 : 1.0;
+
+    // An engine without channels never reads the weights.
+    if (!s.channel_states.empty())
+    {
+        const auto channels = static_cast<double>(s.channel_states.size());
+        for (std::size_t i = 0; i < s.channel_weight_ramp.size(); ++i)
+            s.channel_weight_ramp[i].target = static_cast<double>(d.channel_weight[i]) / channels;
+    }
     return true;
 }
 
@@ -240,10 +315,21 @@ void SubEngine::reset() noexcept
     fill_phase_advance(s);
     s.previous_spectrum.clear();
 
+    s.saturator.reset();
+    s.saturation_filter.reset();
+
+    for (auto& entry : s.history_ring)
+        entry.fill(SubFrame{});
+    s.ring_index = 0;
+
     for (auto& channel : s.channel_states)
         channel.clear();
 
     for_each_ramp(s, [](Ramp& r) { r.advance(); });
+
+    for (auto& meter : s.sub_meter)
+        meter.reset();
+
     for (auto& r : s.channel_weight_ramp)
         r.advance();
 
@@ -349,14 +435,6 @@ void SubEngine::exchange_(BufferView<float>& view, std::uint64_t total) noexcept
         }
         offset += count;
     }
-}
-
-void SubEngine::process_frame(FrameSet& frame) noexcept
-{
-    const auto& s = *state_;
-    const std::size_t channels = s.channel_states.size();
-    if (channels == 0 || frame.size() != channels)
-        return;
 }
 
 } // namespace zv::corvane::v1

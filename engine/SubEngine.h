@@ -45,7 +45,13 @@ private:
 
     bool build_(const StaticParameters& parameters);
     void exchange_(BufferView<float>& view, std::uint64_t count) noexcept;
+    // One hop: on entry the input just gathered, on return the output to hand out next.
     void process_frame(FrameSet& frame) noexcept;
+    bool analyse_channels_(const FrameSet& frame) noexcept;
+    bool find_candidates_() noexcept;
+    void examine_peak_(std::size_t p, float threshold) noexcept;
+    bool prepare_cepstrum_() noexcept;
+    void write_levels_() noexcept;
 
     std::unique_ptr<SubEngineState> state_;
 };

@@ -3,9 +3,13 @@
 
 #include "CandidatePicker.h"
 #include "ChannelState.h"
+#include "LevelMeter.h"
 #include "LevelSnapshot.h"
+#include "LowBandFilter.h"
 #include "Ramp.h"
 #include "RealFft.h"
+#include "SaturationFilter.h"
+#include "Saturator.h"
 #include "SubFrame.h"
 
 #include <array>
@@ -33,6 +37,10 @@ struct SubEngineState
     std::uint32_t output_channels = 0;
     std::uint32_t frame_channels = 0;
 
+    // Sub settings wait three frames here, as long as the original signal is delayed.
+    std::vector<std::array<SubFrame, 3>> history_ring;
+    std::uint32_t ring_index = 0;
+
     std::vector<double> analysis_buffer;
     std::vector<ChannelState> channel_states;
     RealFft analysis_fft;
@@ -56,12 +64,10 @@ struct SubEngineState
     double peak_prominence = 1.0;
 
     CandidatePicker picker;
-
-    // Low band: sizes only for now.
-    std::uint32_t low_band_bins = 0;
-    std::uint32_t nyquist = 0;
-    std::vector<double> gain_curve;
-    std::vector<double> weighting;
+    LowBandFilter low_band_filter;
+    Saturator saturator;
+    SaturationFilter saturation_filter;
+    BufferView<double> saturation_view;
 
     // Gains and enables, targets set by update, advanced once per frame.
     Ramp output_gain;
@@ -80,6 +86,8 @@ struct SubEngineState
     Ramp sat_enable;
     std::array<Ramp, 3> sub_enable{};
 
+    std::array<LevelMeter, 3> sub_meter;
+
     // Silence gate: 0 idle, 1 active.
     std::int32_t silence_state = 0;
     std::uint64_t zero_run = 0;
@@ -90,6 +98,10 @@ struct SubEngineState
     std::uint32_t lfe_channel = 0;
 
     std::array<Ramp, 16> channel_weight_ramp{};
+
+    // The analysis and synthesis window sin(pi (i + 0.5) / N): it depends on the size only.
+    std::vector<double> window;
+    double frame_rms = 0.0;
 };
 
 } // namespace zv::corvane::v1

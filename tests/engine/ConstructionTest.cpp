@@ -40,7 +40,7 @@ TEST(Construction, DerivedSizesFollowTheRate)
         EXPECT_DOUBLE_EQ(s.bin_width, c.rate / double(4 * c.hop));
         EXPECT_EQ(s.peak_bins, c.peakBins) << c.rate;
         EXPECT_EQ(s.picker.cepstrum_bins, c.cepstrumBins) << c.rate;
-        EXPECT_EQ(s.weighting.size(), s.num_bins);
+        EXPECT_EQ(s.low_band_filter.weighting.size(), s.num_bins);
         EXPECT_EQ(s.channel_states.size(), 2u);
         EXPECT_EQ(s.channel_states[0].delay_line.at(0).size(), 3 * c.hop);
         EXPECT_DOUBLE_EQ(s.phase_advance[3], 3 * 2 * M_PI * c.hop / double(4 * c.hop));
