@@ -17,10 +17,15 @@ configure: packages
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The main job: render the bass-line test signal through the effect.
+# The main job: render the bass-line test signal through the effect, with the subs a few dB
+# under the original and a driven saturated band at -6 dB.
+RUN_PARAMS ?= --param sub_gain_dB_A=-3 --param sub_gain_dB_B=-4.5 --param sub_gain_dB_C=-6 \
+              --param sub_drive_A=25 --param sub_drive_B=25 --param sub_drive_C=25 \
+              --param sat_gain_dB=-6 --param sat_drive=30
+
 run: build
 	@mkdir -p out
-	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav
+	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav $(RUN_PARAMS)
 
 test: test-main test-sanitize
 

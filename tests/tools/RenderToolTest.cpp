@@ -144,3 +144,58 @@ TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
     // No temporary file left behind either.
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
 }
+
+TEST_F(RenderTool, RefusesUnknownOrOutOfRangeParametersWithExitCodeTwo)
+{
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    const struct
+    {
+        const char* param;
+        const char* message;
+    } cases[] = {
+        {"sub_gain_dB_Z=-6", "unknown parameter 'sub_gain_dB_Z'"},
+        {"SAT_DRIVE=10", "unknown parameter 'SAT_DRIVE'"},
+        {"sat_drive=100.5", "sat_drive must be from 0 to 100, not '100.5'"},
+        {"sub_gain_dB_A=12.1", "sub_gain_dB_A must be from -100.0 to 12.0 dB, not '12.1'"},
+        {"sub_gain_dB_A=-120", "sub_gain_dB_A must be from -100.0 to 12.0 dB"},
+        {"sub_Xover_C=100", "sub_Xover_C must be from 110 to 196 Hz"},
+        {"sat_drive=loud", "--param sat_drive needs a number, not 'loud'"},
+        {"sat_drive=nan", "--param sat_drive needs a number"},
+        {"sat_drive=", "--param sat_drive needs a number"},
+        {"sat_drive", "--param needs identifier=value, not 'sat_drive'"},
+        {"=30", "--param needs identifier=value"},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = render({"gen:sine", out, "--seconds", "0.1", "--param", c.param});
+        EXPECT_EQ(run.exitCode, 2) << c.param;
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << c.param;
+    }
+    EXPECT_EQ(render({"gen:sine", out, "--param"}).exitCode, 2);
+}
+
+TEST_F(RenderTool, ReportsTheSnappedParametersThatDifferFromTheDefaults)
+{
+    const juce::File out = folder.getChildFile("out.wav");
+    const ToolRun run = render({"gen:bassline", out.getFullPathName(), "--seconds", "0.2",
+                                "--param", "sat_drive=10", "--param", "sat_drive=30.4",
+                                "--param", "sub_gain_dB_A=-6.04", "--param", "sat_lowpass=250.5",
+                                "--param", "sub_Xover_A=36.2", "--param", "sub_lowest_freq=12.34",
+                                "--bypass"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("parameters: sub_gain_dB_A=-6.0 dB, sat_drive=30, "
+                                    "sat_lowpass=250.5 Hz, sub_lowest_freq=12.3 Hz, bypass\n"))
+        << run.output;
+    EXPECT_TRUE(out.existsAsFile());
+
+    EXPECT_TRUE(render({"gen:sine", out.getFullPathName(), "--seconds", "0.2"})
+                    .output.contains("parameters: defaults\n"));
+
+    const ToolRun list = render({"--list-params"});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(juce::StringArray::fromLines(list.output.trim()).size(), 48);
+    EXPECT_TRUE(list.output.contains("sub_gain_dB_A             -100.0 to 12.0 dB, default -100.0"))
+        << list.output;
+}

@@ -1,5 +1,6 @@
 #include "render/OfflineRenderer.h"
 
+#include "core/EngineParameterMapping.h"
 #include "engine/SubEngine.h"
 
 #include <cmath>
@@ -10,7 +11,8 @@ using namespace zv::corvane::v1;
 
 std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<float>& input,
                                                     double sampleRate, int blockSize, bool raw,
-                                                    std::string& error)
+                                                    const xq::corvane::v1::ParameterValues& parameterValues,
+                                                    bool bypass, std::string& error)
 {
     const int channels = input.getNumChannels();
     if (channels > 16)
@@ -44,7 +46,9 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
     for (int c = 0; c < channels; ++c)
         work.copyFrom(c, 0, input, c, 0, length);
 
-    const DynamicParameters dynamics;
+    // The parameters do not change during a render, so one record serves every block.
+    const DynamicParameters dynamics =
+        xq::corvane::v1::makeDynamicParameters(parameterValues, channels, bypass);
     for (int start = 0; start < padded; start += blockSize)
     {
         BufferView<float> view;
@@ -52,7 +56,11 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
         view.num_samples = static_cast<std::uint64_t>(std::min(blockSize, padded - start));
         for (int c = 0; c < channels; ++c)
             view.channel_data[static_cast<std::size_t>(c)] = work.getWritePointer(c, start);
-        engine->update(dynamics);
+        if (!engine->update(dynamics))
+        {
+            error = "the engine refused the parameters";
+            return std::nullopt;
+        }
         if (!engine->process(view))
         {
             error = "the engine refused a block";

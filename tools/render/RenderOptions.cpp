@@ -1,11 +1,18 @@
 #include "render/RenderOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace zv::corvane::tools
 {
+using zv::xq::corvane::v1::findParameter;
+using zv::xq::corvane::v1::ParameterDefinition;
+using zv::xq::corvane::v1::parameterDefinitions;
+using zv::xq::corvane::v1::snapToInterval;
+
 namespace
 {
 bool parse_number(const std::string& text, double& value)
@@ -27,6 +34,62 @@ bool parse_integer(const std::string& text, long min, long max, int& value)
     value = static_cast<int>(v);
     return true;
 }
+
+// As the plug-in shows it: whole steps without decimals, 0.1 steps with one.
+std::string format_value(const ParameterDefinition& definition, float value)
+{
+    char text[32];
+    if (definition.interval >= 1.0f)
+        std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    else if (definition.interval > 0.0f)
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+    else
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string with_unit(const ParameterDefinition& definition, const std::string& value)
+{
+    return *definition.label != '\0' ? value + " " + definition.label : value;
+}
+
+std::string range_of(const ParameterDefinition& definition)
+{
+    return with_unit(definition, format_value(definition, definition.start) + " to "
+                                     + format_value(definition, definition.end));
+}
+
+bool parse_parameter(const std::string& text, RenderOptions& options, std::string& error)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+    {
+        error = "--param needs identifier=value, not '" + text + "'";
+        return false;
+    }
+    const std::string identifier = text.substr(0, equals);
+    const std::string number = text.substr(equals + 1);
+    const ParameterDefinition* definition = findParameter(identifier);
+    if (definition == nullptr)
+    {
+        error = "unknown parameter '" + identifier + "'";
+        return false;
+    }
+    double value = 0.0;
+    if (!parse_number(number, value))
+    {
+        error = "--param " + identifier + " needs a number, not '" + number + "'";
+        return false;
+    }
+    if (value < definition->start || value > definition->end)
+    {
+        error = identifier + " must be from " + range_of(*definition) + ", not '" + number + "'";
+        return false;
+    }
+    options.parameters[static_cast<std::size_t>(definition->key)] =
+        snapToInterval(*definition, static_cast<float>(value));
+    return true;
+}
 } // namespace
 
 std::string RenderOptions::usage()
@@ -40,6 +103,10 @@ std::string RenderOptions::usage()
            "  --block N           host block size (default 512)\n"
            "  --raw               keep the plug-in latency (output has the input's length);\n"
            "                      default: time-aligned with the input\n"
+           "  --param ID=VALUE    set a parameter in its plain unit (Hz, dB, percent), e.g.\n"
+           "                      --param sub_gain_dB_A=-6; repeatable\n"
+           "  --bypass            render with the effect bypassed\n"
+           "  --list-params       the parameters with their ranges and defaults\n"
            "  -h, --help          this text\n";
 }
 
@@ -66,9 +133,24 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
             options.help = true;
             return options;
         }
+        if (arg == "--list-params")
+        {
+            options.listParameters = true;
+            return options;
+        }
         if (arg == "--raw")
         {
             options.raw = true;
+        }
+        else if (arg == "--bypass")
+        {
+            options.bypass = true;
+        }
+        else if (arg == "--param")
+        {
+            const std::string* v = value("--param");
+            if (v == nullptr || !parse_parameter(*v, options, error))
+                return std::nullopt;
         }
         else if (arg == "--seconds")
         {
@@ -134,6 +216,39 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
     options.input = positional[0];
     options.output = positional[1];
     return options;
+}
+
+std::string RenderOptions::parameterList()
+{
+    std::string list;
+    for (const ParameterDefinition& d : parameterDefinitions())
+    {
+        std::string line = d.identifier;
+        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+        line += range_of(d) + ", default " + format_value(d, d.defaultValue);
+        if (d.interval == 0.0f)
+            line += ", continuous";
+        list += line + "\n";
+    }
+    return list;
+}
+
+std::string RenderOptions::parameterSummary() const
+{
+    std::string summary;
+    for (const ParameterDefinition& d : parameterDefinitions())
+    {
+        const float value = parameters[static_cast<std::size_t>(d.key)];
+        if (value == d.defaultValue)
+            continue;
+        summary += (summary.empty() ? "" : ", ") + std::string(d.identifier) + "="
+                   + with_unit(d, format_value(d, value));
+    }
+    if (summary.empty())
+        summary = "defaults";
+    if (bypass)
+        summary += ", bypass";
+    return summary;
 }
 
 } // namespace zv::corvane::tools

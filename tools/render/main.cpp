@@ -57,6 +57,11 @@ int main(int argc, char** argv)
         std::cout << RenderOptions::usage();
         return 0;
     }
+    if (options->listParameters)
+    {
+        std::cout << RenderOptions::parameterList();
+        return 0;
+    }
 
     AudioFileContent input;
     if (SignalGenerator::isGeneratorName(options->input))
@@ -78,8 +83,9 @@ int main(int argc, char** argv)
         input = std::move(*content);
     }
 
-    auto rendered = OfflineRenderer::render(input.buffer, input.sampleRate, options->block_size,
-                                            options->raw, error);
+    auto rendered =
+        OfflineRenderer::render(input.buffer, input.sampleRate, options->block_size, options->raw,
+                                options->parameters, options->bypass, error);
     if (!rendered)
         return fail(error);
 
@@ -92,6 +98,7 @@ int main(int argc, char** argv)
               << options->block_size << "\n"
               << "  latency " << rendered->latency << " samples ("
               << (options->raw ? "kept" : "trimmed, output time-aligned") << ")\n"
+              << "  parameters: " << options->parameterSummary() << "\n"
               << "  in:  peak " << decibels(peakOf(input.buffer)) << " dBFS, RMS "
               << decibels(rmsOf(input.buffer)) << " dBFS\n"
               << "  out: peak " << decibels(peakOf(rendered->output)) << " dBFS, RMS "
