@@ -1,5 +1,6 @@
 #include "LowBandFilter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv::corvane::v1
@@ -61,6 +62,56 @@ void LowBandFilter::update_weighting(double new_corner, double new_slope, double
         slope = new_slope;
         offset = new_offset;
     }
+}
+
+bool LowBandFilter::build_comb(double frequency, double level) noexcept
+{
+    double depth = cut_min_db;
+    if (level < level_low)
+        depth = cut_max_db;
+    else if (level < level_high)
+        depth = cut_max_db + (cut_min_db - cut_max_db) * (level - level_low) / (level_high - level_low);
+
+    if (!(frequency < nyquist) || !(depth >= 0.0) || gain_curve.size() != bins)
+        return false;
+
+    const double two_pi = 2.0 * 3.14159265358979323846;
+    const double g_lo = std::pow(10.0, -depth / 20.0);
+    const double g_hi = std::pow(10.0, depth / 20.0);
+    const double m = static_cast<double>(multiple);
+    const double comb_end = std::max(frequency, m * frequency);
+    const double fade_end = (m + 2.0) * frequency;
+
+    gain_curve[0] = 1.0;
+    for (std::size_t k = 1; k < gain_curve.size(); ++k)
+    {
+        const double x = static_cast<double>(k) * bin_width;
+        if (x < frequency / 2.0)
+        {
+            gain_curve[k] = g_lo;
+        }
+        else if (x < comb_end)
+        {
+            const double c = (1.0 + std::cos(two_pi * x / frequency)) / 2.0;
+            gain_curve[k] = g_lo + (g_hi - g_lo) * c * c;
+        }
+        else if (x < fade_end)
+        {
+            // Over the last two harmonics the comb flattens linearly in dB.
+            const double fading = (fade_end - x) * depth / (2.0 * frequency);
+            const double lo = std::pow(10.0, -fading / 20.0);
+            const double hi = std::pow(10.0, fading / 20.0);
+            const double c = (1.0 + std::cos(two_pi * x / frequency)) / 2.0;
+            gain_curve[k] = lo + (hi - lo) * c * c;
+        }
+        else
+        {
+            // Every later bin is flat: with no partial (frequency 0) that is the whole table.
+            std::fill(gain_curve.begin() + static_cast<std::ptrdiff_t>(k), gain_curve.end(), 1.0);
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace zv::corvane::v1

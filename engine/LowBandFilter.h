@@ -32,6 +32,10 @@ struct LowBandFilter
     // change); never allocates.
     void update_weighting(double new_corner, double new_slope, double new_offset,
                           std::uint32_t new_multiple) noexcept;
+
+    // The comb for sub C's partial at `frequency` with plain amplitude `level` (0, 0 when there is
+    // none): false when the partial is not below Nyquist or the table has the wrong size.
+    bool build_comb(double frequency, double level) noexcept;
 };
 
 } // namespace zv::corvane::v1

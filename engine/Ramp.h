@@ -15,6 +15,11 @@ struct Ramp
         return current + i * (target - current) / length;
     }
 
+    // Per-element increment over a run whose length is a power of two. Scaling by such a length
+    // is exact, so current + i * increment(1 / length) equals at(i, length) to the bit, without
+    // a division per element.
+    double increment(double inverse_length) const noexcept { return (target - current) * inverse_length; }
+
     void advance() noexcept { current = target; }
 };
 

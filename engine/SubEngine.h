@@ -51,7 +51,14 @@ private:
     bool find_candidates_() noexcept;
     void examine_peak_(std::size_t p, float threshold) noexcept;
     bool prepare_cepstrum_() noexcept;
+    bool delay_originals_(const FrameSet& frame) noexcept;
+    bool build_low_bands_() noexcept;
+    bool saturate_() noexcept;
+    bool mix_output_(FrameSet& frame) noexcept;
     void write_levels_() noexcept;
+    // Recursive filter states that took in a NaN or an infinity would keep every later sample
+    // NaN: they start over instead.
+    void recover_from_non_finite_() noexcept;
 
     std::unique_ptr<SubEngineState> state_;
 };

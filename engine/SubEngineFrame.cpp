@@ -20,6 +20,63 @@ std::complex<double> unit_phasor(std::complex<double> x) noexcept
     const double magnitude = std::abs(x);
     return magnitude > 0.0 ? x / magnitude : std::complex<double>{};
 }
+// Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment).
+void apply_ramp(double* x, std::size_t count, const Ramp& ramp, double inverse) noexcept
+{
+    const double step = ramp.increment(inverse);
+    if (step == 0.0)
+    {
+        const double gain = ramp.current;
+        for (std::size_t n = 0; n < count; ++n)
+            x[n] *= gain;
+        return;
+    }
+    for (std::size_t n = 0; n < count; ++n)
+        x[n] *= ramp.current + static_cast<double>(n) * step;
+}
+
+// The four stages of every channel, one sample at a time across the channels: the channels'
+// recursions are independent, so they overlap in the processor instead of waiting on each other.
+template <bool Gliding>
+void run_chain(SaturationFilter& chain, const BufferView<double>& view, std::size_t hop, double inverse) noexcept
+{
+    const Biquad& from = chain.lowpass_current;
+    const Biquad& to = chain.lowpass_target;
+    const Biquad steps{(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
+                       (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
+    const std::uint32_t channels = view.num_channels;
+    for (std::size_t n = 0; n < hop; ++n)
+    {
+        Biquad lowpass = from;
+        if constexpr (Gliding)
+        {
+            // Each coefficient glides on its own from the old design to the new one.
+            const double t = static_cast<double>(n);
+            lowpass = {from.b0 + t * steps.b0, from.b1 + t * steps.b1, from.b2 + t * steps.b2,
+                       from.a1 + t * steps.a1, from.a2 + t * steps.a2};
+        }
+        for (std::uint32_t c = 0; c < channels; ++c)
+        {
+            auto& states = chain.stage_states[c];
+            double& x = view.channel_data[c][n];
+            double y = lowpass.process(states[0], x);
+            y = chain.highpass.process(states[1], y);
+            y = chain.high_shelf.process(states[2], y);
+            x = chain.low_shelf.process(states[3], y);
+        }
+    }
+}
+
+void run_saturation_chain(SaturationFilter& chain, const BufferView<double>& view, std::size_t hop,
+                          double inverse) noexcept
+{
+    const Biquad& a = chain.lowpass_current;
+    const Biquad& b = chain.lowpass_target;
+    if (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
+        run_chain<false>(chain, view, hop, inverse);
+    else
+        run_chain<true>(chain, view, hop, inverse);
+}
 } // namespace
 
 void SubEngine::process_frame(FrameSet& frame) noexcept
@@ -28,6 +85,8 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     const std::size_t channels = s.channel_states.size();
     if (channels == 0 || frame.size() != channels)
         return;
+
+    recover_from_non_finite_();
 
     double sum = 0.0;
     for (const auto& channel : frame)
@@ -47,6 +106,11 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     if (!cepstrum_ready)
         return;
 
+    // Nothing chosen until the subs are built.
+    s.chosen = {};
+
+    if (!delay_originals_(frame) || !build_low_bands_() || !saturate_() || !mix_output_(frame))
+        return;
     write_levels_();
 }
 
@@ -218,6 +282,216 @@ bool SubEngine::prepare_cepstrum_() noexcept
     for (std::size_t j = 1; j < bins; ++j)
         buffer[size - j] = buffer[j];
     return picker.cepstrum_fft.forward(buffer, picker.cepstrum_spectrum);
+}
+
+bool SubEngine::delay_originals_(const FrameSet& frame) noexcept
+{
+    auto& s = *state_;
+    const std::size_t hop = s.hop_size;
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        auto& channel = s.channel_states[c];
+        if (channel.delay_line.size() != 1 || frame[c].size() != channel.original.size())
+            return false;
+        auto& line = channel.delay_line[0];
+        // The oldest hop leaves, the input hop joins at the end.
+        std::copy_n(line.begin(), hop, channel.original.begin());
+        std::copy(line.begin() + static_cast<std::ptrdiff_t>(hop), line.end(), line.begin());
+        std::copy(frame[c].begin(), frame[c].end(), line.end() - static_cast<std::ptrdiff_t>(hop));
+    }
+    return true;
+}
+
+bool SubEngine::build_low_bands_() noexcept
+{
+    auto& s = *state_;
+    auto& filter = s.low_band_filter;
+    const std::size_t hop = s.hop_size;
+    const double inverse = 1.0 / static_cast<double>(hop);
+
+    // The comb depends on sub C's partial only: one table serves every channel of the frame.
+    bool comb_built = false;
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        if (s.has_lfe && c == s.lfe_channel)
+            continue;
+        auto& channel = s.channel_states[c];
+        if (!comb_built)
+        {
+            if (!filter.build_comb(s.chosen[2].frequency, s.chosen[2].amplitude))
+                return false;
+            comb_built = true;
+        }
+
+        auto& spectrum = channel.spectrum;
+        if (spectrum.size() != filter.bins || filter.weighting.size() != filter.bins)
+            return false;
+        for (std::size_t k = 0; k < spectrum.size(); ++k)
+            spectrum[k] = spectrum[k] * filter.gain_curve[k] * filter.weighting[k];
+
+        if (!s.analysis_fft.inverse(spectrum, s.analysis_buffer))
+            return false;
+
+        auto& low_band = channel.low_band;
+        if (low_band.size() != hop || s.analysis_buffer.size() != 4 * hop)
+            return false;
+        const double gain = channel.overlap_gain;
+        const double* y = s.analysis_buffer.data();
+        const double* w = s.window.data();
+        auto& overlap = channel.overlap;
+        for (std::size_t n = 0; n < hop; ++n)
+            low_band[n] = overlap.frames[0][n] + gain * y[n] * w[n];
+        overlap.rotate();
+        std::fill(overlap.newest().begin(), overlap.newest().end(), 0.0);
+        for (std::size_t j = 0; j < 3; ++j)
+        {
+            const std::size_t offset = (j + 1) * hop;
+            double* accumulator = overlap.frames[j].data();
+            for (std::size_t n = 0; n < hop; ++n)
+                accumulator[n] += gain * y[offset + n] * w[offset + n];
+        }
+
+        // The drives feed the low band and the subs into the saturation path.
+        apply_ramp(low_band.data(), hop, s.sat_drive_ramp, inverse);
+        for (std::size_t sub = 0; sub < 3; ++sub)
+        {
+            const auto& rendered = s.rendered_sub[sub];
+            if (rendered.size() != hop)
+                return false;
+            const Ramp& drive = s.sub_drive_ramp[sub];
+            const double step = drive.increment(inverse);
+            for (std::size_t n = 0; n < hop; ++n)
+                low_band[n] += rendered[n] * (drive.current + static_cast<double>(n) * step);
+        }
+    }
+    return true;
+}
+
+bool SubEngine::saturate_() noexcept
+{
+    auto& s = *state_;
+    auto& sat = s.saturator;
+    const auto& view = s.saturation_view;
+    if (view.num_channels != sat.num_channels || view.num_samples != sat.num_samples)
+        return false;
+
+    const std::size_t hop = sat.num_samples;
+    const double inverse = 1.0 / static_cast<double>(hop);
+    const std::uint32_t channels = view.num_channels;
+    const bool has_samples = channels > 0 && hop > 0;
+
+    if (has_samples)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            apply_ramp(view.channel_data[c], hop, sat.input_gain, inverse);
+
+    for (std::uint32_t c = 0; c < channels; ++c)
+    {
+        double* x = view.channel_data[c];
+        double* envelope = sat.envelope_view.channel_data[c];
+        BiquadState& state = sat.envelope_state[c];
+        for (std::size_t n = 0; n < hop; ++n)
+            envelope[n] = sat.envelope_filter.process(state, std::abs(x[n])) * sat.color;
+        // Subtracting the level envelope moves the curve's working point with the signal, which
+        // makes the saturation asymmetric in proportion to the colour.
+        for (std::size_t n = 0; n < hop; ++n)
+        {
+            const double d = x[n] - envelope[n];
+            const double k = d >= 0.0 ? sat.knee_positive : sat.knee_negative;
+            x[n] = (1.0 - k) * std::tanh(d) + k * d / (std::abs(d) + 1.0);
+        }
+    }
+
+    if (has_samples)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            apply_ramp(view.channel_data[c], hop, sat.makeup_gain, inverse);
+    sat.input_gain.advance();
+    sat.makeup_gain.advance();
+
+    auto& chain = s.saturation_filter;
+    if (chain.stage_states.size() != channels)
+        return false;
+    run_saturation_chain(chain, view, hop, inverse);
+    chain.lowpass_current = chain.lowpass_target;
+
+    for (std::size_t sub = 0; sub < 3; ++sub)
+        apply_ramp(s.rendered_sub[sub].data(), s.rendered_sub[sub].size(), s.sub_enable[sub], inverse);
+    return true;
+}
+
+bool SubEngine::mix_output_(FrameSet& frame) noexcept
+{
+    auto& s = *state_;
+    const double inverse = 1.0 / static_cast<double>(s.hop_size);
+    const auto apply = [inverse](std::vector<double>& signal, const Ramp& ramp) {
+        apply_ramp(signal.data(), signal.size(), ramp, inverse);
+    };
+
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        auto& channel = s.channel_states[c];
+        const bool lfe = s.has_lfe && c == s.lfe_channel;
+        apply(channel.original, lfe ? s.lfe_gain : s.original_gain);
+        if (!channel.original_meter.process(channel.original))
+            return false;
+        apply(channel.original, lfe ? s.lfe_enable : s.dry_enable);
+        std::copy(channel.original.begin(), channel.original.end(), frame[c].begin());
+    }
+
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        if (s.has_lfe && c == s.lfe_channel)
+            continue;
+        auto& channel = s.channel_states[c];
+        apply(channel.low_band, s.sat_gain);
+        if (!channel.saturation_meter.process(channel.low_band))
+            return false;
+        apply(channel.low_band, s.sat_enable);
+        auto& out = frame[c];
+        if (!out.empty() && out.size() == channel.low_band.size())
+            for (std::size_t n = 0; n < out.size(); ++n)
+                out[n] += channel.low_band[n];
+    }
+
+    // With an LFE channel the subs go there alone; otherwise into every channel.
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        if (s.has_lfe && c != s.lfe_channel)
+            continue;
+        auto& out = frame[c];
+        for (const auto& sub : s.rendered_sub)
+            if (sub.size() == out.size())
+                for (std::size_t n = 0; n < out.size(); ++n)
+                    out[n] += sub[n];
+    }
+
+    for (std::size_t c = 0; c < s.channel_states.size(); ++c)
+    {
+        apply(frame[c], s.output_gain);
+        if (!s.channel_states[c].output_meter.process(frame[c]))
+            return false;
+    }
+
+    for (Ramp* r : {&s.sat_drive_ramp, &s.original_gain, &s.lfe_gain, &s.dry_enable, &s.lfe_enable,
+                    &s.sat_gain, &s.sat_enable, &s.output_gain})
+        r->advance();
+    for (auto& r : s.sub_drive_ramp)
+        r.advance();
+    for (auto& r : s.sub_enable)
+        r.advance();
+    return true;
+}
+
+void SubEngine::recover_from_non_finite_() noexcept
+{
+    auto& s = *state_;
+    const auto finite = [](const BiquadState& state) { return std::isfinite(state.s1) && std::isfinite(state.s2); };
+    for (auto& state : s.saturator.envelope_state)
+        if (!finite(state))
+            state = {};
+    for (auto& states : s.saturation_filter.stage_states)
+        for (auto& state : states)
+            if (!finite(state))
+                state = {};
 }
 
 void SubEngine::write_levels_() noexcept

@@ -101,7 +101,9 @@ struct SubEngineState
 
     // The analysis and synthesis window sin(pi (i + 0.5) / N): it depends on the size only.
     std::vector<double> window;
+    // This frame's RMS and each sub's chosen partial, passed from stage to stage.
     double frame_rms = 0.0;
+    std::array<ScoredCandidate, 3> chosen{};
 };
 
 } // namespace zv::corvane::v1

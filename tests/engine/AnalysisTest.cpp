@@ -123,30 +123,37 @@ TEST(Analysis, NaNInputEndsTheFrameWithoutCandidates)
 
 TEST(Analysis, ChannelWeightGlidesAcrossTheBins)
 {
-    auto engine = makeEngine(48000, 2);
+    // Two engines hear the same signal; one has its weights ramping from 0 to 1 in the first frame.
     DynamicParameters d;
-    d.channel_weight[0] = d.channel_weight[1] = 0.0f;
-    ASSERT_TRUE(engine->update(d));
-    engine->reset();
-    d.channel_weight[0] = d.channel_weight[1] = 2.0f; // target 1 each
-    ASSERT_TRUE(engine->update(d));
+    d.channel_weight[0] = d.channel_weight[1] = 2.0f; // target 1 each: 2 / 2 channels
+    auto steady = makeEngine(48000, 2);
+    ASSERT_TRUE(steady->update(d));
+    steady->reset();
 
-    HopFeeder feeder(*engine, 2);
+    auto ramping = makeEngine(48000, 2);
+    DynamicParameters off = d;
+    off.channel_weight[0] = off.channel_weight[1] = 0.0f;
+    ASSERT_TRUE(ramping->update(off));
+    ramping->reset();
+    ASSERT_TRUE(ramping->update(d));
+
+    HopFeeder steadyFeeder(*steady, 2);
+    HopFeeder rampingFeeder(*ramping, 2);
     const auto signal = [](std::size_t c, std::size_t t) { return (c + 1) * 0.1 * std::sin(0.01 * double(t) + 1.0); };
-    feeder.feed(signal);
-    // After a frame its mixed spectrum is kept as the next frame's predecessor.
-    const auto& s = engine->state();
-    const double bins = double(s.num_bins);
-    for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{100}, s.num_bins - 1})
-    {
-        const auto expected = (double(k) / bins) * (s.channel_states[0].spectrum[k] + s.channel_states[1].spectrum[k]);
-        EXPECT_NEAR(std::abs(s.previous_spectrum[k] - expected), 0.0, 1e-9) << k;
-    }
-    EXPECT_EQ(s.previous_spectrum[0], std::complex<double>{});
+    steadyFeeder.feed(signal);
+    rampingFeeder.feed(signal);
 
-    feeder.feed(signal);
-    const auto full = s.channel_states[0].spectrum[100] + s.channel_states[1].spectrum[100];
-    EXPECT_NEAR(std::abs(s.previous_spectrum[100] - full), 0.0, 1e-9);
+    // After a frame its mixed spectrum is kept as the next frame's predecessor.
+    const auto& a = ramping->state().previous_spectrum;
+    const auto& b = steady->state().previous_spectrum;
+    const double bins = double(b.size());
+    for (std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{100}, b.size() - 1})
+        EXPECT_NEAR(std::abs(a[k] - (double(k) / bins) * b[k]), 0.0, 1e-9) << k;
+    EXPECT_EQ(a[0], std::complex<double>{});
+
+    steadyFeeder.feed(signal);
+    rampingFeeder.feed(signal);
+    EXPECT_NEAR(std::abs(ramping->state().previous_spectrum[100] - steady->state().previous_spectrum[100]), 0.0, 1e-12);
 }
 
 TEST(Analysis, StereoEngineWritesOnlyItsOwnLevelPairs)

@@ -63,21 +63,23 @@ TEST(Framing, OneChannelOrANaNIsEnoughToCountAsSignal)
     }
 }
 
-TEST(Framing, ImpulseComesOutOneHopLater)
+TEST(Framing, ImpulseComesOutOneLatencyLater)
 {
     for (std::size_t blockSize : {std::size_t{1}, std::size_t{64}, std::size_t{1000}, std::size_t{5000}})
     {
-        auto engine = makeEngine(48000, 2);
-        HostBlock block(2, 4 * hop);
+        auto engine = zv::test::makeTransparentEngine(48000, 2);
+        const std::size_t latency = engine->latency();
+        ASSERT_EQ(latency, 4 * hop);
+        HostBlock block(2, 6 * hop);
         block.channels[0][10] = 1.0f;
         block.channels[1][10] = -0.5f;
         block.channels[1][11] = 0.25f;
         ASSERT_TRUE(block.process(*engine, blockSize));
-        // The hop started at the impulse (sample 10), so it leaves hop samples after it.
+        // The hop started at the impulse (sample 10), so it leaves a latency after it.
         for (std::size_t i = 0; i < block.size(); ++i)
         {
-            const float left = i == 10 + hop ? 1.0f : 0.0f;
-            const float right = i == 10 + hop ? -0.5f : i == 11 + hop ? 0.25f : 0.0f;
+            const float left = i == 10 + latency ? 1.0f : 0.0f;
+            const float right = i == 10 + latency ? -0.5f : i == 11 + latency ? 0.25f : 0.0f;
             ASSERT_EQ(block.channels[0][i], i < 10 ? 0.0f : left) << blockSize << " " << i;
             ASSERT_EQ(block.channels[1][i], i < 10 ? 0.0f : right) << blockSize << " " << i;
         }
@@ -122,15 +124,15 @@ TEST(Framing, LongBlocksCompleteSeveralFramesAndShortOnesOnlyAtTheHop)
 
 TEST(Framing, NullChannelsReadAsSilenceAndAreNotWritten)
 {
-    auto engine = makeEngine(48000, 2);
-    HostBlock block(2, 3 * hop, 0.5f);
+    auto engine = zv::test::makeTransparentEngine(48000, 2);
+    HostBlock block(2, 4 * hop, 0.5f);
     auto view = block.view();
     view.channel_data[1] = nullptr;
     ASSERT_TRUE(engine->process(view));
     for (float v : block.channels[1])
         ASSERT_EQ(v, 0.5f);
 
-    // The frame that took the null channel hands it out as zeros.
+    // The frames that took the null channel hand it out as zeros.
     HostBlock next(2, hop, 0.0f);
     next.channels[1].assign(hop, 9.0f);
     ASSERT_TRUE(engine->process(next.view()));

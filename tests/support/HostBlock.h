@@ -5,6 +5,7 @@
 #include "engine/SubEngine.h"
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,28 @@ inline std::unique_ptr<corvane::v1::SubEngine> makeEngine(int sampleRate, int nu
     p.has_lfe = hasLfe;
     p.lfe_channel = lfeChannel;
     return corvane::v1::SubEngine::construct(p);
+}
+
+// Every added signal silent and every gain at 0 dB: the output is the input, delayed.
+inline corvane::v1::DynamicParameters transparentParameters()
+{
+    corvane::v1::DynamicParameters d;
+    const float silent = -std::numeric_limits<float>::infinity();
+    d.sub_gain_db = {silent, silent, silent};
+    d.sat_gain_db = silent;
+    return d;
+}
+
+inline std::unique_ptr<corvane::v1::SubEngine> makeTransparentEngine(int sampleRate, int numChannels,
+                                                                     bool hasLfe = false, int lfeChannel = 0)
+{
+    auto engine = makeEngine(sampleRate, numChannels, hasLfe, lfeChannel);
+    if (engine != nullptr)
+    {
+        engine->update(transparentParameters());
+        engine->reset();
+    }
+    return engine;
 }
 
 } // namespace zv::test
