@@ -484,6 +484,17 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
 void SubEngine::recover_from_non_finite_() noexcept
 {
     auto& s = *state_;
+    // A non-finite sample reaches every bin of its frames' transforms, so the overlap-add
+    // accumulators fill with NaN wholesale; what they hold then is no signal worth keeping.
+    for (auto& channel : s.channel_states)
+        for (auto& frame : channel.overlap.frames)
+        {
+            bool finite = true;
+            for (double v : frame)
+                finite &= std::isfinite(v);
+            if (!finite)
+                std::fill(frame.begin(), frame.end(), 0.0);
+        }
     const auto finite = [](const BiquadState& state) { return std::isfinite(state.s1) && std::isfinite(state.s2); };
     for (auto& state : s.saturator.envelope_state)
         if (!finite(state))
