@@ -1,0 +1,114 @@
+#include "core/SettingsClient.h"
+
+namespace zv::xq
+{
+namespace
+{
+constexpr const char* settingsFileName = "settings";
+constexpr const char* presetFolderKey = "preset_folder";
+constexpr const char* presetMakerFolder = "Vandrell Audio";
+
+std::string makeApplicationName(const std::string& productName, int versionNumber)
+{
+    return productName + (versionNumber > 0 ? std::to_string(versionNumber) : std::string()) +
+           "plugin";
+}
+} // namespace
+
+SettingsClient::SettingsClient(const std::string& companyName_, const std::string& productName_,
+                               int versionNumber_, const juce::String& pluginName_)
+    : companyName(companyName_), productName(productName_), versionNumber(versionNumber_),
+      applicationName(makeApplicationName(productName_, versionNumber_)), pluginName(pluginName_)
+{
+}
+
+SettingsClient::~SettingsClient() = default;
+
+juce::PropertiesFile::Options SettingsClient::makePropertiesOptions(const juce::String& name,
+                                                                    int scope) const
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = "." + name;
+    options.folderName = companyName;
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = scope == allUsers;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 0;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::File SettingsClient::getSettingsFileLocation(const juce::String& name, int scope) const
+{
+    const auto options = makePropertiesOptions(name, scope);
+#if JUCE_MAC
+    return options.getDefaultFile();
+#else
+    // No all-users folder here is writable by a normal user, so the shared file lives in a
+    // folder of its own beside the user's file.
+    auto folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                      .getChildFile(juce::String(companyName));
+    if (options.commonToAllUsers)
+        folder = folder.getChildFile("Shared");
+    return folder.getChildFile(juce::String(applicationName) + options.filenameSuffix);
+#endif
+}
+
+juce::PropertiesFile& SettingsClient::getPropertiesFile(const juce::String& name, int scope)
+{
+    const std::lock_guard<std::mutex> lock(propertiesFilesLock);
+    const auto key = std::make_pair(scope, name);
+    if (const auto found = propertiesFiles.find(key); found != propertiesFiles.end())
+        return found->second;
+
+    const auto entry = propertiesFiles.try_emplace(key, getSettingsFileLocation(name, scope),
+                                                   makePropertiesOptions(name, scope));
+    return entry.first->second;
+}
+
+void SettingsClient::setValue(const juce::String& key, const juce::var& value,
+                              const juce::String& fileName, int scope)
+{
+    auto& file = getPropertiesFile(fileName, scope);
+    if (key.isEmpty())
+        return;
+
+    const auto text = value.toString();
+    const juce::ScopedLock lock(file.getLock());
+    const auto& values = file.getAllProperties();
+    if (values.getAllKeys().contains(key) && values[key] == text)
+        return;
+
+    // Saves the whole file at once: the options ask for no delay.
+    file.setValue(key, text);
+}
+
+juce::String SettingsClient::getDefaultPresetFolder() const
+{
+    const auto name =
+        (pluginName.isNotEmpty() ? pluginName : juce::String(productName)).removeCharacters(" ");
+#if JUCE_MAC
+    return juce::String("~/Library/Audio/Presets/") + presetMakerFolder + "/" + name;
+#else
+    return juce::String("~/.local/share/") + presetMakerFolder + "/Presets/" + name;
+#endif
+}
+
+juce::String SettingsClient::getPresetFolder()
+{
+    return getPropertiesFile(settingsFileName, currentUser)
+        .getValue(presetFolderKey, getDefaultPresetFolder());
+}
+
+void SettingsClient::setPresetFolder(const juce::String& path)
+{
+    // juce::File takes only absolute paths ("~" counts); anything else could land anywhere.
+    if (!juce::File::isAbsolutePath(path) || !juce::File(path).isDirectory())
+        return;
+    setValue(presetFolderKey, path, settingsFileName, currentUser);
+}
+
+} // namespace zv::xq

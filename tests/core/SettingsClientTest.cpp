@@ -1,0 +1,188 @@
+#include "core/SettingsClient.h"
+
+#include "tests/support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using zv::xq::SettingsClient;
+
+class Settings : public ::testing::Test
+{
+protected:
+    std::unique_ptr<SettingsClient> makeClient(int version = 1)
+    {
+        return std::make_unique<SettingsClient>("Vandrell", "corvane", version, "Corvane");
+    }
+
+    juce::File configFolder() const { return home.getFolder().getChildFile(".config/Vandrell"); }
+
+    // What a later process would read: the file on disk, parsed anew.
+    juce::String storedText(const juce::File& file, const juce::String& key) const
+    {
+        const auto xml = juce::XmlDocument::parse(file);
+        if (xml == nullptr)
+            return "<no file>";
+        for (auto* value : xml->getChildWithTagNameIterator("VALUE"))
+            if (value->getStringAttribute("name") == key)
+                return value->getStringAttribute("val");
+        return "<no key>";
+    }
+
+    zv::test::TemporaryHome home;
+};
+
+TEST_F(Settings, ScopesAreDistinctFilesUnderTheMakersFolder)
+{
+    auto client = makeClient();
+    EXPECT_EQ(client->applicationName, "corvane1plugin");
+
+    auto& user = client->getPropertiesFile("settings", SettingsClient::currentUser);
+    auto& shared = client->getPropertiesFile("settings", SettingsClient::allUsers);
+    EXPECT_NE(&user, &shared);
+    EXPECT_EQ(&user, &client->getPropertiesFile("settings", SettingsClient::currentUser));
+    EXPECT_EQ(user.getFile(), configFolder().getChildFile("corvane1plugin.settings"));
+    EXPECT_EQ(shared.getFile(), configFolder().getChildFile("Shared/corvane1plugin.settings"));
+
+    client->setValue("UIWidth", 900, "settings", SettingsClient::allUsers);
+    client->setValue("preset_folder", "/somewhere", "settings", SettingsClient::currentUser);
+    EXPECT_EQ(storedText(shared.getFile(), "UIWidth"), "900");
+    EXPECT_EQ(storedText(shared.getFile(), "preset_folder"), "<no key>");
+    EXPECT_EQ(storedText(user.getFile(), "preset_folder"), "/somewhere");
+    EXPECT_EQ(storedText(user.getFile(), "UIWidth"), "<no key>");
+}
+
+TEST_F(Settings, ApplicationNameCarriesOnlyAPositiveVersion)
+{
+    const std::pair<int, const char*> cases[] = {{1, "corvane1plugin"},
+                                                 {12, "corvane12plugin"},
+                                                 {0, "corvaneplugin"},
+                                                 {-3, "corvaneplugin"}};
+    for (const auto& [version, expected] : cases)
+    {
+        auto client = makeClient(version);
+        EXPECT_EQ(client->applicationName, expected);
+        EXPECT_EQ(client->getPropertiesFile("settings", 1).getFile().getFileName(),
+                  juce::String(expected) + ".settings");
+    }
+}
+
+TEST_F(Settings, ValuesAreStoredAsTextAndSavedAtOnce)
+{
+    auto client = makeClient();
+    const auto file = client->getPropertiesFile("settings", 0).getFile();
+
+    client->setValue("UIWidth", 1000, "settings", 0);
+    client->setValue("ratio", 0.25, "settings", 0);
+    EXPECT_EQ(storedText(file, "UIWidth"), "1000");
+    EXPECT_EQ(storedText(file, "ratio"), "0.25");
+
+    // A second instance reads what the first one wrote.
+    auto other = makeClient();
+    auto& read = other->getPropertiesFile("settings", 0);
+    EXPECT_EQ(read.getValue("UIWidth"), "1000");
+    EXPECT_EQ(read.getIntValue("UIWidth"), 1000);
+    EXPECT_EQ(read.getValue("missing", "fallback"), "fallback");
+}
+
+TEST_F(Settings, TheSameTextAgainNeitherChangesNorSavesTheFile)
+{
+    auto client = makeClient();
+    client->setValue("lastversion", "19", "settings", 0);
+    const auto file = client->getPropertiesFile("settings", 0).getFile();
+    ASSERT_TRUE(file.deleteFile());
+
+    client->setValue("lastversion", "19", "settings", 0);
+    client->setValue("lastversion", 19, "settings", 0);
+    client->setValue("", "anything", "settings", 0);
+    EXPECT_FALSE(file.exists());
+
+    // Keys are case-sensitive: another case is another key and a change.
+    client->setValue("LastVersion", "19", "settings", 0);
+    EXPECT_EQ(storedText(file, "lastversion"), "19");
+    EXPECT_EQ(storedText(file, "LastVersion"), "19");
+}
+
+TEST_F(Settings, UnreadableOrUnwritableFilesDoNotLoseTheSession)
+{
+    // Garbage on disk reads as an empty set and is replaced by the next save.
+    ASSERT_TRUE(configFolder().getChildFile("corvane1plugin.settings").create());
+    ASSERT_TRUE(
+        configFolder().getChildFile("corvane1plugin.settings").replaceWithText("<<not xml"));
+    auto client = makeClient();
+    EXPECT_EQ(client->getPropertiesFile("settings", 1).getAllProperties().size(), 0);
+    client->setValue("preset_folder", "/x", "settings", 1);
+    EXPECT_EQ(storedText(configFolder().getChildFile("corvane1plugin.settings"), "preset_folder"),
+              "/x");
+
+    // A file where the shared folder should be: the save fails, the value stays in memory.
+    ASSERT_TRUE(configFolder().getChildFile("Shared").replaceWithText("in the way"));
+    client->setValue("UIWidth", 800, "settings", 0);
+    EXPECT_EQ(client->getPropertiesFile("settings", 0).getIntValue("UIWidth"), 800);
+}
+
+TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
+{
+    auto client = makeClient();
+    EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Presets/Corvane");
+
+    const juce::File existing = home.getFolder().getChildFile("My Presets");
+    ASSERT_TRUE(existing.createDirectory());
+    const juce::File plainFile = home.getFolder().getChildFile("notes.txt");
+    ASSERT_TRUE(plainFile.replaceWithText("x"));
+
+    for (const juce::String& refused :
+         {home.getFolder().getChildFile("missing").getFullPathName(), plainFile.getFullPathName(),
+          juce::String("My Presets"), juce::String()})
+    {
+        client->setPresetFolder(refused);
+        EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Presets/Corvane")
+            << refused;
+    }
+    EXPECT_FALSE(configFolder().getChildFile("corvane1plugin.settings").exists());
+
+    // Stored exactly as passed, trailing slash and "~" included.
+    const juce::String withSlash = existing.getFullPathName() + "/";
+    client->setPresetFolder(withSlash);
+    EXPECT_EQ(client->getPresetFolder(), withSlash);
+    EXPECT_EQ(makeClient()->getPresetFolder(), withSlash);
+
+    client->setPresetFolder("~/My Presets");
+    EXPECT_EQ(makeClient()->getPresetFolder(), "~/My Presets");
+}
+
+TEST_F(Settings, ConcurrentFirstRequestsGetOneFile)
+{
+    constexpr int threadCount = 8;
+    const juce::String names[] = {"settings", "a", "b", "c"};
+    for (int round = 0; round < 50; ++round)
+    {
+        auto client = makeClient();
+        std::atomic<bool> go{false};
+        std::vector<juce::PropertiesFile*> files(threadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t)
+            threads.emplace_back(
+                [&, t]
+                {
+                    while (!go.load())
+                        std::this_thread::yield();
+                    files[size_t(t)] = &client->getPropertiesFile(names[t % 4], t % 2);
+                });
+        go = true;
+        for (auto& thread : threads)
+            thread.join();
+
+        for (int t = 0; t < threadCount; ++t)
+        {
+            EXPECT_EQ(files[size_t(t)], &client->getPropertiesFile(names[t % 4], t % 2));
+            EXPECT_EQ(files[size_t(t)], files[size_t(t % 4)]) << "round " << round;
+        }
+    }
+}
+} // namespace
