@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zv::corvane::v1
 {
@@ -20,6 +21,21 @@ std::complex<double> unit_phasor(std::complex<double> x) noexcept
     const double magnitude = std::abs(x);
     return magnitude > 0.0 ? x / magnitude : std::complex<double>{};
 }
+// True when no value is a NaN or an infinity (all exponent bits set), checked on the bits so that
+// the loop vectorises.
+bool all_finite(const std::vector<double>& values) noexcept
+{
+    constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
+    std::uint64_t non_finite = 0;
+    for (double v : values)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        non_finite |= (bits & exponent) == exponent;
+    }
+    return non_finite == 0;
+}
+
 // Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment).
 void apply_ramp(double* x, std::size_t count, const Ramp& ramp, double inverse) noexcept
 {
@@ -384,13 +400,15 @@ bool SubEngine::saturate_() noexcept
         for (std::uint32_t c = 0; c < channels; ++c)
             apply_ramp(view.channel_data[c], hop, sat.input_gain, inverse);
 
+    // The channels' envelope filters run side by side: their recursions are independent.
+    for (std::size_t n = 0; n < hop; ++n)
+        for (std::uint32_t c = 0; c < channels; ++c)
+            sat.envelope_view.channel_data[c][n] =
+                sat.envelope_filter.process(sat.envelope_state[c], std::abs(view.channel_data[c][n])) * sat.color;
     for (std::uint32_t c = 0; c < channels; ++c)
     {
         double* x = view.channel_data[c];
-        double* envelope = sat.envelope_view.channel_data[c];
-        BiquadState& state = sat.envelope_state[c];
-        for (std::size_t n = 0; n < hop; ++n)
-            envelope[n] = sat.envelope_filter.process(state, std::abs(x[n])) * sat.color;
+        const double* envelope = sat.envelope_view.channel_data[c];
         // Subtracting the level envelope moves the curve's working point with the signal, which
         // makes the saturation asymmetric in proportion to the colour.
         for (std::size_t n = 0; n < hop; ++n)
@@ -488,13 +506,8 @@ void SubEngine::recover_from_non_finite_() noexcept
     // accumulators fill with NaN wholesale; what they hold then is no signal worth keeping.
     for (auto& channel : s.channel_states)
         for (auto& frame : channel.overlap.frames)
-        {
-            bool finite = true;
-            for (double v : frame)
-                finite &= std::isfinite(v);
-            if (!finite)
+            if (!all_finite(frame))
                 std::fill(frame.begin(), frame.end(), 0.0);
-        }
     const auto finite = [](const BiquadState& state) { return std::isfinite(state.s1) && std::isfinite(state.s2); };
     for (auto& state : s.saturator.envelope_state)
         if (!finite(state))

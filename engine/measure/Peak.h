@@ -3,6 +3,7 @@
 
 #include "engine/measure/Interface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,12 +21,21 @@ public:
     {
         if (block.num_channels == 0 || block.num_samples == 0)
             return true;
-        T peak = 0;
+        // Four running maxima side by side; the largest of them is the same whatever the order.
+        T peak[4] = {0, 0, 0, 0};
+        const std::uint64_t count = block.num_samples;
         for (std::uint32_t c = 0; c < block.num_channels; ++c)
             if (const T* data = block.channel_data[c])
-                for (std::uint64_t i = 0; i < block.num_samples; ++i)
-                    peak = std::max(peak, std::abs(data[i]));
-        level_ = peak > 0 ? 20 * std::log10(peak) : -std::numeric_limits<T>::infinity();
+            {
+                std::uint64_t i = 0;
+                for (; i + 4 <= count; i += 4)
+                    for (int j = 0; j < 4; ++j)
+                        peak[j] = std::max(peak[j], std::abs(data[i + j]));
+                for (; i < count; ++i)
+                    peak[0] = std::max(peak[0], std::abs(data[i]));
+            }
+        const T largest = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+        level_ = largest > 0 ? 20 * std::log10(largest) : -std::numeric_limits<T>::infinity();
         return true;
     }
 
