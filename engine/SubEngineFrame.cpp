@@ -2,6 +2,7 @@
 #include "SubEngine.h"
 
 #include "PeakSearch.h"
+#include "SaturationStage.h"
 #include "SubEngineState.h"
 
 #include <algorithm>
@@ -51,48 +52,6 @@ void apply_ramp(double* x, std::size_t count, const Ramp& ramp, double inverse) 
         x[n] *= ramp.current + static_cast<double>(n) * step;
 }
 
-// The four stages of every channel, one sample at a time across the channels: the channels'
-// recursions are independent, so they overlap in the processor instead of waiting on each other.
-template <bool Gliding>
-void run_chain(SaturationFilter& chain, const BufferView<double>& view, std::size_t hop, double inverse) noexcept
-{
-    const Biquad& from = chain.lowpass_current;
-    const Biquad& to = chain.lowpass_target;
-    const Biquad steps{(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
-                       (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
-    const std::uint32_t channels = view.num_channels;
-    for (std::size_t n = 0; n < hop; ++n)
-    {
-        Biquad lowpass = from;
-        if constexpr (Gliding)
-        {
-            // Each coefficient glides on its own from the old design to the new one.
-            const double t = static_cast<double>(n);
-            lowpass = {from.b0 + t * steps.b0, from.b1 + t * steps.b1, from.b2 + t * steps.b2,
-                       from.a1 + t * steps.a1, from.a2 + t * steps.a2};
-        }
-        for (std::uint32_t c = 0; c < channels; ++c)
-        {
-            auto& states = chain.stage_states[c];
-            double& x = view.channel_data[c][n];
-            double y = lowpass.process(states[0], x);
-            y = chain.highpass.process(states[1], y);
-            y = chain.high_shelf.process(states[2], y);
-            x = chain.low_shelf.process(states[3], y);
-        }
-    }
-}
-
-void run_saturation_chain(SaturationFilter& chain, const BufferView<double>& view, std::size_t hop,
-                          double inverse) noexcept
-{
-    const Biquad& a = chain.lowpass_current;
-    const Biquad& b = chain.lowpass_target;
-    if (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
-        run_chain<false>(chain, view, hop, inverse);
-    else
-        run_chain<true>(chain, view, hop, inverse);
-}
 } // namespace
 
 void SubEngine::process_frame(FrameSet& frame) noexcept
@@ -386,51 +345,13 @@ bool SubEngine::build_low_bands_() noexcept
 bool SubEngine::saturate_() noexcept
 {
     auto& s = *state_;
-    auto& sat = s.saturator;
     const auto& view = s.saturation_view;
-    if (view.num_channels != sat.num_channels || view.num_samples != sat.num_samples)
+    if (view.num_channels != s.saturator.num_channels || view.num_samples != s.saturator.num_samples
+        || s.saturation_filter.stage_states.size() != view.num_channels)
         return false;
+    SaturationStage::run(s.saturator, s.saturation_filter, view);
 
-    const std::size_t hop = sat.num_samples;
-    const double inverse = 1.0 / static_cast<double>(hop);
-    const std::uint32_t channels = view.num_channels;
-    const bool has_samples = channels > 0 && hop > 0;
-
-    if (has_samples)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            apply_ramp(view.channel_data[c], hop, sat.input_gain, inverse);
-
-    // The channels' envelope filters run side by side: their recursions are independent.
-    for (std::size_t n = 0; n < hop; ++n)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            sat.envelope_view.channel_data[c][n] =
-                sat.envelope_filter.process(sat.envelope_state[c], std::abs(view.channel_data[c][n])) * sat.color;
-    for (std::uint32_t c = 0; c < channels; ++c)
-    {
-        double* x = view.channel_data[c];
-        const double* envelope = sat.envelope_view.channel_data[c];
-        // Subtracting the level envelope moves the curve's working point with the signal, which
-        // makes the saturation asymmetric in proportion to the colour.
-        for (std::size_t n = 0; n < hop; ++n)
-        {
-            const double d = x[n] - envelope[n];
-            const double k = d >= 0.0 ? sat.knee_positive : sat.knee_negative;
-            x[n] = (1.0 - k) * std::tanh(d) + k * d / (std::abs(d) + 1.0);
-        }
-    }
-
-    if (has_samples)
-        for (std::uint32_t c = 0; c < channels; ++c)
-            apply_ramp(view.channel_data[c], hop, sat.makeup_gain, inverse);
-    sat.input_gain.advance();
-    sat.makeup_gain.advance();
-
-    auto& chain = s.saturation_filter;
-    if (chain.stage_states.size() != channels)
-        return false;
-    run_saturation_chain(chain, view, hop, inverse);
-    chain.lowpass_current = chain.lowpass_target;
-
+    const double inverse = 1.0 / static_cast<double>(s.hop_size);
     for (std::size_t sub = 0; sub < 3; ++sub)
         apply_ramp(s.rendered_sub[sub].data(), s.rendered_sub[sub].size(), s.sub_enable[sub], inverse);
     return true;

@@ -1,0 +1,162 @@
+#include "SaturationStage.h"
+
+#include <cmath>
+
+namespace zv::corvane::v1
+{
+namespace
+{
+// Two channels in the lanes of one vector: every lane goes through exactly the operations a
+// single channel would, so results do not change, but the recursions of the pair overlap.
+using Lanes = double __attribute__((vector_size(16)));
+
+struct LaneBiquad
+{
+    Lanes b0, b1, b2, a1, a2;
+
+    explicit LaneBiquad(const Biquad& b) : b0{b.b0, b.b0}, b1{b.b1, b.b1}, b2{b.b2, b.b2}, a1{b.a1, b.a1}, a2{b.a2, b.a2} {}
+
+    Lanes process(Lanes& s1, Lanes& s2, Lanes x) const noexcept
+    {
+        const Lanes out = b0 * x + s1;
+        s1 = s2 + b1 * x - a1 * out;
+        s2 = b2 * x - a2 * out;
+        return out;
+    }
+};
+
+struct LaneState
+{
+    Lanes s1{0.0, 0.0};
+    Lanes s2{0.0, 0.0};
+
+    void load(const BiquadState& a, const BiquadState& b) noexcept
+    {
+        s1 = Lanes{a.s1, b.s1};
+        s2 = Lanes{a.s2, b.s2};
+    }
+    void store(BiquadState& a, BiquadState& b) const noexcept
+    {
+        a = {s1[0], s2[0]};
+        b = {s1[1], s2[1]};
+    }
+};
+
+Lanes abs(Lanes x) noexcept
+{
+    return Lanes{std::abs(x[0]), std::abs(x[1])};
+}
+
+// (1 - k) tanh(d) + k d / (|d| + 1), with the knee chosen by the sign of d (NaN: negative).
+double curve(double d, double knee_positive, double knee_negative) noexcept
+{
+    const double k = d >= 0.0 ? knee_positive : knee_negative;
+    return (1.0 - k) * std::tanh(d) + k * d / (std::abs(d) + 1.0);
+}
+
+template <bool Gliding>
+void run_pairs(Saturator& sat, SaturationFilter& chain, const BufferView<double>& view) noexcept
+{
+    const std::size_t hop = sat.num_samples;
+    // The hop is a power of two: see Ramp::increment.
+    const double inverse = 1.0 / static_cast<double>(hop);
+    const double input_step = sat.input_gain.increment(inverse);
+    const double makeup_step = sat.makeup_gain.increment(inverse);
+    const Biquad& from = chain.lowpass_current;
+    const Biquad& to = chain.lowpass_target;
+    const Biquad glide{(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
+                       (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
+    const LaneBiquad envelope_filter(sat.envelope_filter);
+    const LaneBiquad highpass(chain.highpass);
+    const LaneBiquad high_shelf(chain.high_shelf);
+    const LaneBiquad low_shelf(chain.low_shelf);
+    const Lanes color{sat.color, sat.color};
+
+    BiquadState spare_envelope;
+    std::array<BiquadState, 4> spare_stages{};
+    double spare_samples[2] = {0.0, 0.0};
+
+    for (std::uint32_t c = 0; c < view.num_channels; c += 2)
+    {
+        // An odd last channel is paired with a silent lane whose results are thrown away.
+        const bool pair = c + 1 < view.num_channels;
+        double* x0 = view.channel_data[c];
+        double* x1 = pair ? view.channel_data[c + 1] : spare_samples;
+        double* e0 = sat.envelope_view.channel_data[c];
+        double* e1 = pair ? sat.envelope_view.channel_data[c + 1] : spare_samples;
+        const std::size_t step1 = pair ? 1 : 0;
+        BiquadState& envelope_b = pair ? sat.envelope_state[c + 1] : spare_envelope;
+        auto& stages_a = chain.stage_states[c];
+        auto& stages_b = pair ? chain.stage_states[c + 1] : spare_stages;
+
+        LaneState envelope;
+        envelope.load(sat.envelope_state[c], envelope_b);
+        LaneState stage[4];
+        for (int k = 0; k < 4; ++k)
+            stage[k].load(stages_a[k], stages_b[k]);
+
+        // Three passes, so that no function call sits inside a recursion and the filter states
+        // stay in registers: envelope (recursive), curve (per sample), filter chain (recursive).
+        for (std::size_t n = 0; n < hop; ++n)
+        {
+            const double input_gain = sat.input_gain.current + static_cast<double>(n) * input_step;
+            const Lanes x = Lanes{x0[n], x1[n * step1]} * input_gain;
+            // Subtracting the level envelope moves the curve's working point with the signal,
+            // which makes the saturation asymmetric in proportion to the colour.
+            const Lanes e = envelope_filter.process(envelope.s1, envelope.s2, abs(x)) * color;
+            const Lanes d = x - e;
+            e0[n] = e[0];
+            e1[n * step1] = e[1];
+            x0[n] = d[0];
+            x1[n * step1] = d[1];
+        }
+        for (double* x : {x0, x1})
+        {
+            const std::size_t count = x == x0 || pair ? hop : 1;
+            for (std::size_t n = 0; n < count; ++n)
+            {
+                const double makeup_gain = sat.makeup_gain.current + static_cast<double>(n) * makeup_step;
+                x[n] = curve(x[n], sat.knee_positive, sat.knee_negative) * makeup_gain;
+            }
+        }
+        for (std::size_t n = 0; n < hop; ++n)
+        {
+            Lanes x = Lanes{x0[n], x1[n * step1]};
+            // Stage 1 glides coefficient by coefficient from the old low-pass to the new one.
+            Biquad lowpass = from;
+            if constexpr (Gliding)
+            {
+                const double t = static_cast<double>(n);
+                lowpass = {from.b0 + t * glide.b0, from.b1 + t * glide.b1, from.b2 + t * glide.b2,
+                           from.a1 + t * glide.a1, from.a2 + t * glide.a2};
+            }
+            const LaneBiquad first(lowpass);
+            x = first.process(stage[0].s1, stage[0].s2, x);
+            x = highpass.process(stage[1].s1, stage[1].s2, x);
+            x = high_shelf.process(stage[2].s1, stage[2].s2, x);
+            x = low_shelf.process(stage[3].s1, stage[3].s2, x);
+            x0[n] = x[0];
+            x1[n * step1] = x[1];
+        }
+
+        envelope.store(sat.envelope_state[c], envelope_b);
+        for (int k = 0; k < 4; ++k)
+            stage[k].store(stages_a[k], stages_b[k]);
+    }
+}
+} // namespace
+
+void SaturationStage::run(Saturator& sat, SaturationFilter& chain, const BufferView<double>& view) noexcept
+{
+    const Biquad& a = chain.lowpass_current;
+    const Biquad& b = chain.lowpass_target;
+    if (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
+        run_pairs<false>(sat, chain, view);
+    else
+        run_pairs<true>(sat, chain, view);
+    sat.input_gain.advance();
+    sat.makeup_gain.advance();
+    chain.lowpass_current = chain.lowpass_target;
+}
+
+} // namespace zv::corvane::v1

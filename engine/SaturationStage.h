@@ -1,0 +1,20 @@
+// The saturation path's per-sample work for every channel: input gain, envelope, curve, make-up
+// gain and the four-stage filter chain, run for two channels at once in the lanes of one vector.
+#pragma once
+
+#include "BufferView.h"
+#include "SaturationFilter.h"
+#include "Saturator.h"
+
+namespace zv::corvane::v1
+{
+
+struct SaturationStage
+{
+    // Processes the view in place; the caller has checked that it matches the saturator's channel
+    // and sample counts and the chain's states. Advances the saturator's two gain ramps and the
+    // chain's stage-1 low-pass.
+    static void run(Saturator& saturator, SaturationFilter& chain, const BufferView<double>& view) noexcept;
+};
+
+} // namespace zv::corvane::v1
