@@ -35,9 +35,25 @@ struct CandidatePicker
     double ramp_width = 5.0;
     std::array<double, 3> decay{1.0, 1.0, 0.1};
     double peak_threshold = static_cast<double>(0.01f);
+    // Running sums of the cepstrum's magnitudes, entry n the sum over quefrencies 0 ... n-1, so
+    // that each candidate costs one look-up instead of a sum of up to B - 1 terms per sub. Sized
+    // to B, like `cepstrum_spectrum`, at construction; rewritten by `choose`.
+    std::vector<double> cepstral_sum;
 
     // False, leaving `out` untouched, for a sub other than 0, 1 or 2.
     bool score(ScoredCandidate& out, const Candidate& candidate, int sub) const noexcept;
+
+    // For each sub, the best-scoring entry of `candidates`: only a strictly greater positive score
+    // replaces the one held, so ties go to the earliest candidate and a NaN never wins; all zeros
+    // when nothing qualifies. The scores are those of `score`, bit for bit. False, with every
+    // entry zeroed, when `cepstrum_spectrum` is empty or `cepstral_sum` is not as long.
+    bool choose(std::array<ScoredCandidate, 3>& chosen,
+                const std::vector<Candidate>& candidates) noexcept;
+
+private:
+    std::uint32_t quefrency_count_(double frequency) const noexcept;
+    void score_(ScoredCandidate& out, const Candidate& candidate, int sub,
+                double sum) const noexcept;
 };
 
 } // namespace zv::corvane::v1
