@@ -188,6 +188,7 @@ bool SubEngine::build_(const StaticParameters& p)
         return false;
     picker.cepstrum_buffer.assign(size, 0.0);
     picker.cepstrum_spectrum.assign(s.num_bins, {0.0, 0.0});
+    picker.cepstral_sum.assign(s.num_bins, 0.0);
     picker.sample_rate = rate;
     picker.bin_width = s.bin_width;
     if (p.cepstrum_max_frequency >= half_rate)
@@ -203,6 +204,15 @@ bool SubEngine::build_(const StaticParameters& p)
     picker.ramp_width = 5.0;
     picker.decay = {1.0, 1.0, 0.1};
     picker.peak_threshold = static_cast<double>(p.peak_threshold);
+    s.loudness.weight_start_frequency = p.weight_start_frequency;
+    s.loudness.weight_end_frequency = p.weight_end_frequency;
+    s.loudness.weight_start_gain = p.weight_start_gain;
+    s.loudness.weight_end_gain = p.weight_end_gain;
+    s.loudness.reset();
+
+    for (auto& chirp : s.chirps)
+        if (!chirp.setup(rate, static_cast<std::uint32_t>(s.hop)))
+            return false;
 
     s.history_ring.assign(3, std::array<SubFrame, 3>{});
     s.ring_index = 0;
@@ -256,6 +266,13 @@ bool SubEngine::update(const DynamicParameters& d) noexcept
     for (std::size_t i = 0; i < 3; ++i)
         s.picker.crossover[i] = d.crossover_frequency[i];
 
+    s.loudness.amount = d.loudness_amount;
+    for (std::size_t i = 0; i < 3; ++i)
+        s.loudness.body[i] = d.body[i];
+    for (int i = 0; i < 3; ++i)
+        s.loudness.set_dynamics(i, d.dynamics_mix[i], d.dynamics_floor[i], d.dynamics_ceiling[i],
+                                d.dynamics_ratio[i]);
+
     s.low_band_filter.update_weighting(d.weighting_cutoff, d.weighting_slope, d.weighting_offset,
                                        static_cast<std::uint32_t>(d.dry_cut_multiple));
 
@@ -290,6 +307,11 @@ bool SubEngine::update(const DynamicParameters& d) noexcept
     for (std::size_t i = 0; i < 3; ++i)
         s.sub_enable[i].target = d.sub_mute[i] ? 0.0 : 1.0;
 
+    for (std::size_t i = 0; i < 3; ++i)
+        if (!s.chirps[i].design(d.envelope_frequency[i], d.envelope_q[i], d.sub_lowpass_frequency[i],
+                                d.sub_lowpass_q[i]))
+            return false;
+
     // An engine without channels never reads the weights.
     if (!s.channel_states.empty())
     {
@@ -318,6 +340,7 @@ void SubEngine::reset() noexcept
     s.saturator.reset();
     s.saturation_filter.reset();
 
+    s.loudness.reset();
     for (auto& entry : s.history_ring)
         entry.fill(SubFrame{});
     s.ring_index = 0;
@@ -326,6 +349,9 @@ void SubEngine::reset() noexcept
         channel.clear();
 
     for_each_ramp(s, [](Ramp& r) { r.advance(); });
+
+    for (auto& chirp : s.chirps)
+        chirp.reset();
 
     for (auto& meter : s.sub_meter)
         meter.reset();

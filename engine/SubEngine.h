@@ -51,6 +51,7 @@ private:
     bool find_candidates_() noexcept;
     void examine_peak_(std::size_t p, float threshold) noexcept;
     bool prepare_cepstrum_() noexcept;
+    bool render_subs_() noexcept;
     bool delay_originals_(const FrameSet& frame) noexcept;
     bool build_low_bands_() noexcept;
     bool saturate_() noexcept;

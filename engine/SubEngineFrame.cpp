@@ -81,9 +81,8 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     if (!cepstrum_ready)
         return;
 
-    // Nothing chosen until the subs are built.
-    s.chosen = {};
-
+    if (!s.picker.choose(s.chosen, s.candidates) || !render_subs_())
+        return;
     if (!delay_originals_(frame) || !build_low_bands_() || !saturate_() || !mix_output_(frame))
         return;
     write_levels_();
@@ -257,6 +256,60 @@ bool SubEngine::prepare_cepstrum_() noexcept
     for (std::size_t j = 1; j < bins; ++j)
         buffer[size - j] = buffer[j];
     return picker.cepstrum_fft.forward(buffer, picker.cepstrum_spectrum);
+}
+
+bool SubEngine::render_subs_() noexcept
+{
+    auto& s = *state_;
+    const double rate = static_cast<double>(s.sample_rate);
+    const double three_hops = 3.0 * static_cast<double>(s.hop_size);
+
+    // This frame's settings: loudness-matched, glided, one octave down, their phase advanced to
+    // the moment, three hops on, at which they will be used.
+    std::array<SubFrame, 3> fresh;
+    for (int sub = 0; sub < 3; ++sub)
+    {
+        const ScoredCandidate& chosen = s.chosen[static_cast<std::size_t>(sub)];
+        const double p = std::fmod(chosen.phase, two_pi);
+        const double m = s.loudness.match(sub, chosen.band_amplitude, chosen.frequency, s.frame_rms);
+        const double out = s.loudness.glide(sub, m);
+        const double half = chosen.frequency / 2.0;
+        fresh[static_cast<std::size_t>(sub)] = {half, p / 2.0 + half * two_pi * three_hops / rate, out};
+    }
+
+    // The ring delays every setting by three frames, as long as the original is delayed.
+    auto& entry = s.history_ring[s.ring_index];
+    const std::array<SubFrame, 3> due = entry;
+    entry = fresh;
+    s.ring_index = (s.ring_index + 1) % 3;
+
+    for (std::size_t sub = 0; sub < 3; ++sub)
+    {
+        // With attack, a sub's level also follows the loudest of the frames analysed after it.
+        double amplitude = due[sub].amplitude;
+        if (amplitude > 0.0)
+        {
+            double loudest = amplitude;
+            for (const auto& later : s.history_ring)
+                loudest = std::max(loudest, later[sub].amplitude);
+            amplitude = s.attack[sub] * loudest + (1.0 - s.attack[sub]) * amplitude;
+        }
+
+        auto& rendered = s.rendered_sub[sub];
+        auto& chirp = s.chirps[sub];
+        if (!chirp.render(rendered.data(), rendered.size(), due[sub].frequency, due[sub].phase,
+                          amplitude * s.sub_gain[sub]))
+            return false;
+        if (!all_finite(rendered))
+        {
+            // A poisoned oscillator starts over rather than staying NaN.
+            chirp.reset();
+            std::fill(rendered.begin(), rendered.end(), 0.0);
+        }
+        if (!s.sub_meter[sub].process(rendered))
+            return false;
+    }
+    return true;
 }
 
 bool SubEngine::delay_originals_(const FrameSet& frame) noexcept

@@ -3,8 +3,10 @@
 
 #include "CandidatePicker.h"
 #include "ChannelState.h"
+#include "ContiguousChirp.h"
 #include "LevelMeter.h"
 #include "LevelSnapshot.h"
+#include "LoudnessMatch.h"
 #include "LowBandFilter.h"
 #include "Ramp.h"
 #include "RealFft.h"
@@ -64,6 +66,8 @@ struct SubEngineState
     double peak_prominence = 1.0;
 
     CandidatePicker picker;
+    LoudnessMatch loudness;
+    std::array<ContiguousChirp<double>, 3> chirps;
     LowBandFilter low_band_filter;
     Saturator saturator;
     SaturationFilter saturation_filter;
