@@ -253,69 +253,88 @@ void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) noexcept
 }
 
 template <typename T, SineEvaluation E>
-bool ContiguousChirp<T, E>::render(T* span, std::size_t span_length, T f, T theta,
-                                   T amplitude) noexcept
+bool ContiguousChirp<T, E>::can_render_(const T* span, std::size_t span_length) const noexcept
 {
-    const std::uint32_t length = frame_length_;
-    if (length == 0 || span == nullptr || span_length < length)
-        return false;
+    return frame_length_ != 0 && span != nullptr && span_length >= frame_length_;
+}
 
+template <typename T, SineEvaluation E>
+typename ContiguousChirp<T, E>::Frame ContiguousChirp<T, E>::begin_frame_(T* span, T f, T theta,
+                                                                        T amplitude) noexcept
+{
     // A NaN counts as different from 0, so it is a target.
     const bool target = f != T(0) && amplitude != T(0);
-    int next = silent;
+    Frame frame;
     switch (state_)
     {
     case silent:
-        next = target ? active : silent;
+        frame.next = target ? active : silent;
         break;
     case decaying:
-        next = target ? active : (state_frames_ < 6 ? decaying : silent);
+        frame.next = target ? active : (state_frames_ < 6 ? decaying : silent);
         break;
     default:
-        next = target ? active : decaying;
+        frame.next = target ? active : decaying;
         break;
     }
-    state_frames_ = next == state_ ? state_frames_ + 1 : 0;
+    state_frames_ = frame.next == state_ ? state_frames_ + 1 : 0;
 
-    PhaseLaw law;
-    T end_frequency = T(0);
-    T end_amplitude = T(0);
-    if (next == decaying && state_frames_ < 6)
+    if (frame.next == decaying && state_frames_ < 6)
     {
-        law = linear_();
-        end_frequency = frequency_;
-        end_amplitude = amplitude_ / std::ldexp(T(1), static_cast<int>(state_frames_) + 1);
+        frame.law = linear_();
+        frame.end_frequency = frequency_;
+        frame.end_amplitude = amplitude_ / std::ldexp(T(1), static_cast<int>(state_frames_) + 1);
     }
-    else if (next == decaying)
+    else if (frame.next == decaying)
     {
         // The last decaying frame fades to nothing.
-        law = fifth_order_(frequency_, T(0));
-        end_frequency = frequency_;
+        frame.law = fifth_order_(frequency_, T(0));
+        frame.end_frequency = frequency_;
     }
-    else if (next == active)
+    else if (frame.next == active)
     {
-        law = phase_law_(f, theta);
-        end_frequency = f;
-        end_amplitude = amplitude;
+        frame.law = phase_law_(f, theta);
+        frame.end_frequency = f;
+        frame.end_amplitude = amplitude;
     }
     else
-        law = silence_();
+        frame.law = silence_();
+    frame.start_amplitude = amplitude_;
 
-    fill_phases_(law, span);
-    if (law.kind != PhaseLaw::zero) // sin(0) is 0 exactly
-        sine_(span, length);
+    fill_phases_(frame.law, span);
+    if (frame.law.kind != PhaseLaw::zero) // sin(0) is 0 exactly
+        sine_(span, frame_length_);
+    return frame;
+}
+
+template <typename T, SineEvaluation E>
+void ContiguousChirp<T, E>::end_frame_(const Frame& frame) noexcept
+{
+    phase_ = phase_at_(frame.law, frame_length_);
+    frequency_ = frame.end_frequency;
+    amplitude_ = frame.end_amplitude;
+    state_ = frame.next;
+}
+
+template <typename T, SineEvaluation E>
+bool ContiguousChirp<T, E>::render(T* span, std::size_t span_length, T f, T theta,
+                                   T amplitude) noexcept
+{
+    if (!can_render_(span, span_length))
+        return false;
+    const Frame frame = begin_frame_(span, f, theta, amplitude);
 
     // Both filters run on every frame, whatever the state, so their tails carry on into silence.
     // Filters and states are worked on as local copies: written through `span`, which could alias
     // them, they would go through memory on every sample.
-    const T start_amplitude = amplitude_;
-    const T rise = end_amplitude - start_amplitude;
+    const T start_amplitude = frame.start_amplitude;
+    const T rise = frame.end_amplitude - start_amplitude;
     const T* shape = raised_cosine_.data();
     const Biquad envelope_filter = envelope_filter_;
     const Biquad output_filter = output_filter_;
     BiquadState envelope_state = envelope_state_;
     BiquadState output_state = output_state_;
-    for (std::uint32_t n = 0; n < length; ++n)
+    for (std::uint32_t n = 0; n < frame_length_; ++n)
     {
         const T e = start_amplitude + rise * shape[n];
         const double smoothed = envelope_filter.process(envelope_state, e);
@@ -324,10 +343,158 @@ bool ContiguousChirp<T, E>::render(T* span, std::size_t span_length, T f, T thet
     envelope_state_ = envelope_state;
     output_state_ = output_state;
 
-    phase_ = phase_at_(law, length);
-    frequency_ = end_frequency;
-    amplitude_ = end_amplitude;
-    state_ = next;
+    end_frame_(frame);
+    return true;
+}
+
+namespace
+{
+// The three oscillators' filters side by side. Each lane does exactly the arithmetic of a single
+// oscillator (no fused multiply-adds), so the results are those of three plain loops.
+struct LaneFilters
+{
+    double b0[4], b1[4], b2[4], a1[4], a2[4];
+};
+
+struct LaneStates
+{
+    double s1[4], s2[4];
+};
+
+#ifdef CORVANE_X86_SINE
+__attribute__((target("avx2"))) void filter_lanes_avx2(double* const (&spans)[3], std::uint32_t length,
+                                                       const double* shape, const double (&start)[4],
+                                                       const double (&rise)[4], const LaneFilters& ef,
+                                                       LaneStates& es, const LaneFilters& of,
+                                                       LaneStates& os) noexcept
+{
+    const __m256d eb0 = _mm256_loadu_pd(ef.b0), eb1 = _mm256_loadu_pd(ef.b1), eb2 = _mm256_loadu_pd(ef.b2);
+    const __m256d ea1 = _mm256_loadu_pd(ef.a1), ea2 = _mm256_loadu_pd(ef.a2);
+    const __m256d ob0 = _mm256_loadu_pd(of.b0), ob1 = _mm256_loadu_pd(of.b1), ob2 = _mm256_loadu_pd(of.b2);
+    const __m256d oa1 = _mm256_loadu_pd(of.a1), oa2 = _mm256_loadu_pd(of.a2);
+    const __m256d first = _mm256_loadu_pd(start), span_rise = _mm256_loadu_pd(rise);
+    __m256d es1 = _mm256_loadu_pd(es.s1), es2 = _mm256_loadu_pd(es.s2);
+    __m256d os1 = _mm256_loadu_pd(os.s1), os2 = _mm256_loadu_pd(os.s2);
+    double* a = spans[0];
+    double* b = spans[1];
+    double* c = spans[2];
+    for (std::uint32_t n = 0; n < length; ++n)
+    {
+        const __m256d e = _mm256_add_pd(first, _mm256_mul_pd(span_rise, _mm256_set1_pd(shape[n])));
+        const __m256d smoothed = _mm256_add_pd(_mm256_mul_pd(eb0, e), es1);
+        es1 = _mm256_sub_pd(_mm256_add_pd(es2, _mm256_mul_pd(eb1, e)), _mm256_mul_pd(ea1, smoothed));
+        es2 = _mm256_sub_pd(_mm256_mul_pd(eb2, e), _mm256_mul_pd(ea2, smoothed));
+        const __m256d x = _mm256_mul_pd(_mm256_set_pd(0.0, c[n], b[n], a[n]), smoothed);
+        const __m256d out = _mm256_add_pd(_mm256_mul_pd(ob0, x), os1);
+        os1 = _mm256_sub_pd(_mm256_add_pd(os2, _mm256_mul_pd(ob1, x)), _mm256_mul_pd(oa1, out));
+        os2 = _mm256_sub_pd(_mm256_mul_pd(ob2, x), _mm256_mul_pd(oa2, out));
+        alignas(32) double lanes[4];
+        _mm256_store_pd(lanes, out);
+        a[n] = lanes[0];
+        b[n] = lanes[1];
+        c[n] = lanes[2];
+    }
+    _mm256_storeu_pd(es.s1, es1);
+    _mm256_storeu_pd(es.s2, es2);
+    _mm256_storeu_pd(os.s1, os1);
+    _mm256_storeu_pd(os.s2, os2);
+}
+#endif
+
+// Without AVX2: one oscillator after the other, each loop small enough to keep its filter
+// states in registers.
+void filter_lanes_plain(double* const (&spans)[3], std::uint32_t length, const double* shape,
+                        const double (&start)[4], const double (&rise)[4], const LaneFilters& ef,
+                        LaneStates& es, const LaneFilters& of, LaneStates& os) noexcept
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const Biquad envelope_filter{ef.b0[i], ef.b1[i], ef.b2[i], ef.a1[i], ef.a2[i]};
+        const Biquad output_filter{of.b0[i], of.b1[i], of.b2[i], of.a1[i], of.a2[i]};
+        BiquadState envelope_state{es.s1[i], es.s2[i]};
+        BiquadState output_state{os.s1[i], os.s2[i]};
+        const double first = start[i];
+        const double span_rise = rise[i];
+        double* span = spans[i];
+        for (std::uint32_t n = 0; n < length; ++n)
+        {
+            const double e = first + span_rise * shape[n];
+            const double smoothed = envelope_filter.process(envelope_state, e);
+            span[n] = output_filter.process(output_state, span[n] * smoothed);
+        }
+        es.s1[i] = envelope_state.s1;
+        es.s2[i] = envelope_state.s2;
+        os.s1[i] = output_state.s1;
+        os.s2[i] = output_state.s2;
+    }
+}
+
+using FilterLanes = void (*)(double* const (&)[3], std::uint32_t, const double*, const double (&)[4],
+                             const double (&)[4], const LaneFilters&, LaneStates&, const LaneFilters&,
+                             LaneStates&) noexcept;
+
+FilterLanes widest_filter_lanes() noexcept
+{
+#ifdef CORVANE_X86_SINE
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2"))
+        return filter_lanes_avx2;
+#endif
+    return filter_lanes_plain;
+}
+} // namespace
+
+template <typename T, SineEvaluation E>
+bool ContiguousChirp<T, E>::render_three(ContiguousChirp* const (&chirps)[3], T* const (&spans)[3],
+                                         std::size_t span_length, const T (&f)[3],
+                                         const T (&theta)[3], const T (&amplitude)[3]) noexcept
+{
+    static_assert(std::is_same_v<T, double>, "the lanes hold doubles");
+    const std::uint32_t length = chirps[0]->frame_length_;
+    for (int i = 0; i < 3; ++i)
+        if (!chirps[i]->can_render_(spans[i], span_length) || chirps[i]->frame_length_ != length)
+            return false;
+
+    Frame frames[3];
+    for (int i = 0; i < 3; ++i)
+        frames[i] = chirps[i]->begin_frame_(spans[i], f[i], theta[i], amplitude[i]);
+
+    LaneFilters envelope_filters{}, output_filters{};
+    LaneStates envelope_states{}, output_states{};
+    double start[4] = {0.0, 0.0, 0.0, 0.0};
+    double rise[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i)
+    {
+        const ContiguousChirp& chirp = *chirps[i];
+        for (auto [filter, lanes] : {std::pair{&chirp.envelope_filter_, &envelope_filters},
+                                     std::pair{&chirp.output_filter_, &output_filters}})
+        {
+            lanes->b0[i] = filter->b0;
+            lanes->b1[i] = filter->b1;
+            lanes->b2[i] = filter->b2;
+            lanes->a1[i] = filter->a1;
+            lanes->a2[i] = filter->a2;
+        }
+        envelope_states.s1[i] = chirp.envelope_state_.s1;
+        envelope_states.s2[i] = chirp.envelope_state_.s2;
+        output_states.s1[i] = chirp.output_state_.s1;
+        output_states.s2[i] = chirp.output_state_.s2;
+        start[i] = frames[i].start_amplitude;
+        rise[i] = frames[i].end_amplitude - frames[i].start_amplitude;
+    }
+
+    // Chosen once per process; the fade shape depends only on the frame length, which the three
+    // share.
+    static const FilterLanes filter_lanes = widest_filter_lanes();
+    filter_lanes(spans, length, chirps[0]->raised_cosine_.data(), start, rise, envelope_filters,
+                 envelope_states, output_filters, output_states);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        chirps[i]->envelope_state_ = {envelope_states.s1[i], envelope_states.s2[i]};
+        chirps[i]->output_state_ = {output_states.s1[i], output_states.s2[i]};
+        chirps[i]->end_frame_(frames[i]);
+    }
     return true;
 }
 

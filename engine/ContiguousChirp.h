@@ -57,6 +57,13 @@ public:
     // touching nothing, before `setup` or when `span` holds fewer than `frame_length` samples.
     bool render(T* span, std::size_t span_length, T f, T theta, T amplitude) noexcept;
 
+    // Renders three oscillators at once, exactly as three render() calls would, with their filter
+    // recursions side by side in the lanes of one vector. False, touching nothing, when any of
+    // them would refuse its render.
+    static bool render_three(ContiguousChirp* const (&chirps)[3], T* const (&spans)[3],
+                             std::size_t span_length, const T (&f)[3], const T (&theta)[3],
+                             const T (&amplitude)[3]) noexcept;
+
     int state() const noexcept { return state_; }
     std::uint32_t state_frames() const noexcept { return state_frames_; }
     T frequency() const noexcept { return frequency_; }
@@ -91,6 +98,21 @@ private:
         T deviation = 0;
         T predicted = 0;
     };
+
+    // What a frame moves to, decided before its samples are made and stored after.
+    struct Frame
+    {
+        PhaseLaw law;
+        int next = silent;
+        T start_amplitude = 0;
+        T end_frequency = 0;
+        T end_amplitude = 0;
+    };
+
+    bool can_render_(const T* span, std::size_t span_length) const noexcept;
+    // The state transition, the phase law and the frame's unfiltered sines in `span`.
+    Frame begin_frame_(T* span, T f, T theta, T amplitude) noexcept;
+    void end_frame_(const Frame& frame) noexcept;
 
     PhaseLaw silence_() const noexcept;
     PhaseLaw linear_() const noexcept;

@@ -37,19 +37,38 @@ bool all_finite(const std::vector<double>& values) noexcept
     return non_finite == 0;
 }
 
-// Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment).
-void apply_ramp(double* x, std::size_t count, const Ramp& ramp, double inverse) noexcept
+// Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment). The
+// counters are 32-bit so that their conversion to double vectorises.
+void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, double inverse) noexcept
 {
+    const double current = ramp.current;
     const double step = ramp.increment(inverse);
+    const auto length = static_cast<std::int32_t>(count);
     if (step == 0.0)
     {
-        const double gain = ramp.current;
-        for (std::size_t n = 0; n < count; ++n)
-            x[n] *= gain;
+        for (std::int32_t n = 0; n < length; ++n)
+            x[n] *= current;
         return;
     }
-    for (std::size_t n = 0; n < count; ++n)
-        x[n] *= ramp.current + static_cast<double>(n) * step;
+    for (std::int32_t n = 0; n < length; ++n)
+        x[n] *= current + static_cast<double>(n) * step;
+}
+
+// x += y times a ramp, the same way.
+void add_ramped(double* __restrict x, const double* __restrict y, std::size_t count, const Ramp& ramp,
+                double inverse) noexcept
+{
+    const double current = ramp.current;
+    const double step = ramp.increment(inverse);
+    const auto length = static_cast<std::int32_t>(count);
+    if (step == 0.0)
+    {
+        for (std::int32_t n = 0; n < length; ++n)
+            x[n] += y[n] * current;
+        return;
+    }
+    for (std::int32_t n = 0; n < length; ++n)
+        x[n] += y[n] * (current + static_cast<double>(n) * step);
 }
 
 } // namespace
@@ -283,30 +302,42 @@ bool SubEngine::render_subs_() noexcept
     entry = fresh;
     s.ring_index = (s.ring_index + 1) % 3;
 
+    double amplitude[3];
+    double frequency[3];
+    double phase[3];
     for (std::size_t sub = 0; sub < 3; ++sub)
     {
         // With attack, a sub's level also follows the loudest of the frames analysed after it.
-        double amplitude = due[sub].amplitude;
-        if (amplitude > 0.0)
+        double a = due[sub].amplitude;
+        if (a > 0.0)
         {
-            double loudest = amplitude;
+            double loudest = a;
             for (const auto& later : s.history_ring)
                 loudest = std::max(loudest, later[sub].amplitude);
-            amplitude = s.attack[sub] * loudest + (1.0 - s.attack[sub]) * amplitude;
+            a = s.attack[sub] * loudest + (1.0 - s.attack[sub]) * a;
         }
+        amplitude[sub] = a * s.sub_gain[sub];
+        frequency[sub] = due[sub].frequency;
+        phase[sub] = due[sub].phase;
+    }
 
-        auto& rendered = s.rendered_sub[sub];
-        auto& chirp = s.chirps[sub];
-        if (!chirp.render(rendered.data(), rendered.size(), due[sub].frequency, due[sub].phase,
-                          amplitude * s.sub_gain[sub]))
-            return false;
-        if (!all_finite(rendered))
+    auto& rendered = s.rendered_sub;
+    if (rendered[0].size() != rendered[1].size() || rendered[0].size() != rendered[2].size())
+        return false;
+    ContiguousChirp<double>* const chirps[3] = {&s.chirps[0], &s.chirps[1], &s.chirps[2]};
+    double* const spans[3] = {rendered[0].data(), rendered[1].data(), rendered[2].data()};
+    if (!ContiguousChirp<double>::render_three(chirps, spans, rendered[0].size(), frequency, phase, amplitude))
+        return false;
+
+    for (std::size_t sub = 0; sub < 3; ++sub)
+    {
+        if (!all_finite(rendered[sub]))
         {
             // A poisoned oscillator starts over rather than staying NaN.
-            chirp.reset();
-            std::fill(rendered.begin(), rendered.end(), 0.0);
+            s.chirps[sub].reset();
+            std::fill(rendered[sub].begin(), rendered[sub].end(), 0.0);
         }
-        if (!s.sub_meter[sub].process(rendered))
+        if (!s.sub_meter[sub].process(rendered[sub]))
             return false;
     }
     return true;
@@ -386,10 +417,7 @@ bool SubEngine::build_low_bands_() noexcept
             const auto& rendered = s.rendered_sub[sub];
             if (rendered.size() != hop)
                 return false;
-            const Ramp& drive = s.sub_drive_ramp[sub];
-            const double step = drive.increment(inverse);
-            for (std::size_t n = 0; n < hop; ++n)
-                low_band[n] += rendered[n] * (drive.current + static_cast<double>(n) * step);
+            add_ramped(low_band.data(), rendered.data(), hop, s.sub_drive_ramp[sub], inverse);
         }
     }
     return true;

@@ -20,11 +20,20 @@ public:
     {
         if (block.num_channels == 0 || block.num_samples == 0)
             return true;
-        T sum = 0;
+        // Four partial sums side by side: the additions need not wait on each other.
+        T sums[4] = {0, 0, 0, 0};
+        const std::uint64_t samples = block.num_samples;
         for (std::uint32_t c = 0; c < block.num_channels; ++c)
             if (const T* data = block.channel_data[c])
-                for (std::uint64_t i = 0; i < block.num_samples; ++i)
-                    sum += data[i] * data[i];
+            {
+                std::uint64_t i = 0;
+                for (; i + 4 <= samples; i += 4)
+                    for (int j = 0; j < 4; ++j)
+                        sums[j] += data[i + j] * data[i + j];
+                for (; i < samples; ++i)
+                    sums[0] += data[i] * data[i];
+            }
+        const T sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
         const auto count = static_cast<std::uint32_t>(block.num_channels * block.num_samples);
         const T root = std::sqrt(sum / static_cast<T>(count));
         level_ = root > 0 ? 20 * std::log10(root) : -std::numeric_limits<T>::infinity();
