@@ -24,8 +24,8 @@ struct ScoredCandidate
 
 struct CandidatePicker
 {
-    std::vector<double> cepstrum_buffer;
-    std::vector<std::complex<double>> cepstrum_spectrum;
+    RealBuffer cepstrum_buffer;
+    SpectrumBuffer cepstrum_spectrum;
     RealFft cepstrum_fft;
     std::uint32_t sample_rate = 0;
     std::uint32_t cepstrum_bins = 0;

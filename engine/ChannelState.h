@@ -3,6 +3,7 @@
 
 #include "FrameStore.h"
 #include "LevelMeter.h"
+#include "RealFft.h"
 
 #include <complex>
 #include <cstdint>
@@ -19,7 +20,7 @@ struct ChannelState
     FrameStore history;
     FrameStore overlap;
     double overlap_gain = 0.5;
-    std::vector<std::complex<double>> spectrum;
+    SpectrumBuffer spectrum;
     std::vector<double> original;
     std::vector<double> low_band;
     LevelMeter original_meter;

@@ -93,41 +93,78 @@ bool RealFft::init(int order, int normalisation)
     return true;
 }
 
-bool RealFft::forward(const std::vector<double>& input,
-                      std::vector<std::complex<double>>& output) noexcept
+bool RealFft::forward_(const double* input, std::size_t input_size, std::complex<double>* output,
+                       std::size_t output_size) noexcept
 {
-    if (!valid() || input.size() != size_ || output.size() != num_bins())
+    if (!valid() || input_size != size_ || output_size != num_bins())
         return false;
 
-    std::memcpy(real_buffer_, input.data(), size_ * sizeof(double));
-    fftw_execute(static_cast<fftw_plan>(forward_plan_));
+    const auto plan = static_cast<fftw_plan>(forward_plan_);
+    auto* bins = reinterpret_cast<fftw_complex*>(output);
+    const int aligned = fftw_alignment_of(real_buffer_);
+    if (fftw_alignment_of(const_cast<double*>(input)) == aligned
+        && fftw_alignment_of(reinterpret_cast<double*>(bins)) == aligned)
+    {
+        // The plan keeps its input intact, so it may run on the caller's buffers directly.
+        fftw_execute_dft_r2c(plan, const_cast<double*>(input), bins);
+        if (forward_scale_ != 1.0)
+            for (std::size_t k = 0; k < output_size; ++k)
+                output[k] *= forward_scale_;
+        return true;
+    }
 
-    const auto* bins = static_cast<const std::complex<double>*>(complex_buffer_);
-    const std::size_t count = num_bins();
-    if (forward_scale_ == 1.0)
-        std::memcpy(static_cast<void*>(output.data()), bins, count * sizeof(std::complex<double>));
-    else
-        for (std::size_t k = 0; k < count; ++k)
-            output[k] = bins[k] * forward_scale_;
+    std::memcpy(real_buffer_, input, size_ * sizeof(double));
+    fftw_execute(plan);
+    const auto* computed = static_cast<const std::complex<double>*>(complex_buffer_);
+    for (std::size_t k = 0; k < output_size; ++k)
+        output[k] = computed[k] * forward_scale_;
     return true;
 }
 
-bool RealFft::inverse(const std::vector<std::complex<double>>& input,
-                      std::vector<double>& output) noexcept
+bool RealFft::inverse_(const std::complex<double>* input, std::size_t input_size, double* output,
+                       std::size_t output_size, bool consume) noexcept
 {
-    if (!valid() || input.size() != num_bins() || output.size() != size_)
+    if (!valid() || input_size != num_bins() || output_size != size_)
         return false;
 
-    // The complex-to-real transform destroys its input: it works on a copy.
-    std::memcpy(complex_buffer_, input.data(), num_bins() * sizeof(std::complex<double>));
-    fftw_execute(static_cast<fftw_plan>(inverse_plan_));
+    const auto plan = static_cast<fftw_plan>(inverse_plan_);
+    const int aligned = fftw_alignment_of(real_buffer_);
+    auto* bins = reinterpret_cast<fftw_complex*>(const_cast<std::complex<double>*>(input));
+    if (consume && fftw_alignment_of(reinterpret_cast<double*>(bins)) == aligned
+        && fftw_alignment_of(output) == aligned)
+    {
+        // The complex-to-real transform overwrites its input, which the caller gave up.
+        fftw_execute_dft_c2r(plan, bins, output);
+        if (inverse_scale_ != 1.0)
+            for (std::size_t i = 0; i < output_size; ++i)
+                output[i] *= inverse_scale_;
+        return true;
+    }
 
-    if (inverse_scale_ == 1.0)
-        std::memcpy(output.data(), real_buffer_, size_ * sizeof(double));
-    else
-        for (std::size_t i = 0; i < size_; ++i)
-            output[i] = real_buffer_[i] * inverse_scale_;
+    std::memcpy(complex_buffer_, input, num_bins() * sizeof(std::complex<double>));
+    fftw_execute(plan);
+    for (std::size_t i = 0; i < output_size; ++i)
+        output[i] = real_buffer_[i] * inverse_scale_;
     return true;
 }
+
+template <typename T>
+T* FftAllocator<T>::allocate(std::size_t n)
+{
+    if (n > static_cast<std::size_t>(-1) / sizeof(T))
+        throw std::bad_alloc();
+    if (void* p = fftw_malloc(n * sizeof(T)))
+        return static_cast<T*>(p);
+    throw std::bad_alloc();
+}
+
+template <typename T>
+void FftAllocator<T>::deallocate(T* p, std::size_t) noexcept
+{
+    fftw_free(p);
+}
+
+template struct FftAllocator<double>;
+template struct FftAllocator<std::complex<double>>;
 
 } // namespace zv::corvane::v1

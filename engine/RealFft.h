@@ -4,10 +4,39 @@
 
 #include <complex>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 namespace zv::corvane::v1
 {
+
+// Memory aligned for the transform's vector units: buffers from it are transformed where they
+// lie, without a copy.
+template <typename T>
+struct FftAllocator
+{
+    using value_type = T;
+    FftAllocator() = default;
+    template <typename U>
+    FftAllocator(const FftAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t) noexcept;
+    template <typename U>
+    bool operator==(const FftAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const FftAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+using RealBuffer = std::vector<double, FftAllocator<double>>;
+using SpectrumBuffer = std::vector<std::complex<double>, FftAllocator<std::complex<double>>>;
 
 class RealFft
 {
@@ -30,10 +59,28 @@ public:
 
     // Fail (without touching the output) when not initialised or when the sizes are not
     // 2^order real values and 2^(order-1) + 1 bins.
-    bool forward(const std::vector<double>& input, std::vector<std::complex<double>>& output) noexcept;
-    bool inverse(const std::vector<std::complex<double>>& input, std::vector<double>& output) noexcept;
+    template <typename A, typename B>
+    bool forward(const std::vector<double, A>& input, std::vector<std::complex<double>, B>& output) noexcept
+    {
+        return forward_(input.data(), input.size(), output.data(), output.size());
+    }
+    template <typename A, typename B>
+    bool inverse(const std::vector<std::complex<double>, A>& input, std::vector<double, B>& output) noexcept
+    {
+        return inverse_(input.data(), input.size(), output.data(), output.size(), false);
+    }
+    // As inverse, but free to overwrite the input, which spares a copy when it is aligned.
+    template <typename A, typename B>
+    bool inverse_consuming(std::vector<std::complex<double>, A>& input, std::vector<double, B>& output) noexcept
+    {
+        return inverse_(input.data(), input.size(), output.data(), output.size(), true);
+    }
 
 private:
+    bool forward_(const double* input, std::size_t input_size, std::complex<double>* output,
+                  std::size_t output_size) noexcept;
+    bool inverse_(const std::complex<double>* input, std::size_t input_size, double* output,
+                  std::size_t output_size, bool consume) noexcept;
     void release_() noexcept;
 
     double* real_buffer_ = nullptr;
@@ -45,5 +92,8 @@ private:
     std::size_t size_ = 0;
     int order_ = 0;
 };
+
+extern template struct FftAllocator<double>;
+extern template struct FftAllocator<std::complex<double>>;
 
 } // namespace zv::corvane::v1

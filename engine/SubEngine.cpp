@@ -359,6 +359,7 @@ void SubEngine::reset() noexcept
     for (auto& r : s.channel_weight_ramp)
         r.advance();
 
+    s.recovery_frames = 0;
     s.silence_state = 0;
 }
 

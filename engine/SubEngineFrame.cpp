@@ -87,6 +87,10 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
         for (double v : channel)
             sum += v * v;
     s.frame_rms = static_cast<float>(std::sqrt(sum / static_cast<double>(channels * s.hop_size)));
+    // A non-finite sample stays in the analysis window for four frames and in the overlap-add for
+    // three more.
+    if (!std::isfinite(s.frame_rms))
+        s.recovery_frames = 8;
 
     if (!analyse_channels_(frame) || !find_candidates_())
         return;
@@ -388,7 +392,7 @@ bool SubEngine::build_low_bands_() noexcept
         for (std::size_t k = 0; k < spectrum.size(); ++k)
             spectrum[k] = spectrum[k] * filter.gain_curve[k] * filter.weighting[k];
 
-        if (!s.analysis_fft.inverse(spectrum, s.analysis_buffer))
+        if (!s.analysis_fft.inverse_consuming(spectrum, s.analysis_buffer))
             return false;
 
         auto& low_band = channel.low_band;
@@ -506,10 +510,14 @@ void SubEngine::recover_from_non_finite_() noexcept
     auto& s = *state_;
     // A non-finite sample reaches every bin of its frames' transforms, so the overlap-add
     // accumulators fill with NaN wholesale; what they hold then is no signal worth keeping.
-    for (auto& channel : s.channel_states)
-        for (auto& frame : channel.overlap.frames)
-            if (!all_finite(frame))
-                std::fill(frame.begin(), frame.end(), 0.0);
+    if (s.recovery_frames > 0)
+    {
+        --s.recovery_frames;
+        for (auto& channel : s.channel_states)
+            for (auto& frame : channel.overlap.frames)
+                if (!all_finite(frame))
+                    std::fill(frame.begin(), frame.end(), 0.0);
+    }
     const auto finite = [](const BiquadState& state) { return std::isfinite(state.s1) && std::isfinite(state.s2); };
     for (auto& state : s.saturator.envelope_state)
         if (!finite(state))

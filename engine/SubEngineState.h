@@ -43,7 +43,7 @@ struct SubEngineState
     std::vector<std::array<SubFrame, 3>> history_ring;
     std::uint32_t ring_index = 0;
 
-    std::vector<double> analysis_buffer;
+    RealBuffer analysis_buffer;
     std::vector<ChannelState> channel_states;
     RealFft analysis_fft;
     std::vector<std::complex<double>> mixed_spectrum;
@@ -108,6 +108,9 @@ struct SubEngineState
     // This frame's RMS and each sub's chosen partial, passed from stage to stage.
     double frame_rms = 0.0;
     std::array<ScoredCandidate, 3> chosen{};
+    // Frames left in which the overlap-add accumulators are checked for NaN: only after a hop of
+    // input that was not finite can they hold any.
+    std::uint32_t recovery_frames = 0;
 };
 
 } // namespace zv::corvane::v1
