@@ -1,15 +1,13 @@
 #include "ContiguousChirp.h"
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#include <sleef.h>
-#define CORVANE_X86_SINE 1
-// sleef.h declares its 256-bit functions only to code built for AVX; this one is called only
-// after the processor has said it has AVX2 and FMA.
-extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+#define CORVANE_X86_LANES 1
 #endif
 
 namespace zv::corvane::v1
@@ -17,45 +15,6 @@ namespace zv::corvane::v1
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-
-using SineBlock = void (*)(double*, std::size_t) noexcept;
-
-void sine_plain(double* x, std::size_t count) noexcept
-{
-    for (std::size_t i = 0; i < count; ++i)
-        x[i] = std::sin(x[i]);
-}
-
-#ifdef CORVANE_X86_SINE
-__attribute__((target("avx2,fma"))) void sine_avx2(double* x, std::size_t count) noexcept
-{
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm256_storeu_pd(x + i, Sleef_sind4_u10avx2(_mm256_loadu_pd(x + i)));
-    sine_plain(x + i, count - i);
-}
-#endif
-
-// Four lanes of AVX2 or the C library's sine one by one: measured on the oscillators' phases
-// (which run far past 2 pi), SLEEF's two-lane SSE2 sine is no faster than the C library's, and
-// 512-bit arithmetic, about 1 us faster per oscillator and frame, can lower the clock of the
-// whole core on some processors and so slow the host's other work.
-SineBlock widest_sine() noexcept
-{
-#ifdef CORVANE_X86_SINE
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return sine_avx2;
-#endif
-    return sine_plain;
-}
-
-void bulk_sine(double* x, std::size_t count) noexcept
-{
-    // Chosen once per process; every later call reads the pointer.
-    static const SineBlock sine = widest_sine();
-    sine(x, count);
-}
 } // namespace
 
 template <typename T, SineEvaluation E>
@@ -246,7 +205,7 @@ template <typename T, SineEvaluation E>
 void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) noexcept
 {
     if constexpr (E == SineEvaluation::bulk && std::is_same_v<T, double>)
-        bulk_sine(x, count);
+        VectorMath::sin(x, count);
     else
         for (std::size_t i = 0; i < count; ++i)
             x[i] = std::sin(x[i]);
@@ -361,7 +320,7 @@ struct LaneStates
     double s1[4], s2[4];
 };
 
-#ifdef CORVANE_X86_SINE
+#ifdef CORVANE_X86_LANES
 __attribute__((target("avx2"))) void filter_lanes_avx2(double* const (&spans)[3], std::uint32_t length,
                                                        const double* shape, const double (&start)[4],
                                                        const double (&rise)[4], const LaneFilters& ef,
@@ -435,7 +394,7 @@ using FilterLanes = void (*)(double* const (&)[3], std::uint32_t, const double*,
 
 FilterLanes widest_filter_lanes() noexcept
 {
-#ifdef CORVANE_X86_SINE
+#ifdef CORVANE_X86_LANES
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
         return filter_lanes_avx2;

@@ -1,6 +1,7 @@
 #include "SaturationStage.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace zv::corvane::v1
 {
@@ -47,11 +48,23 @@ Lanes abs(Lanes x) noexcept
     return Lanes{std::abs(x[0]), std::abs(x[1])};
 }
 
-// (1 - k) tanh(d) + k d / (|d| + 1), with the knee chosen by the sign of d (NaN: negative).
-double curve(double d, double knee_positive, double knee_negative) noexcept
+// (1 - k) tanh(d) + k d / (|d| + 1) over a hop, with the knee chosen by the sign of d (NaN:
+// negative) and the make-up gain ramp applied. The C library's tanh is used one value at a time:
+// on the small arguments a low band brings, it measured several times faster than SLEEF's
+// vector tanh.
+void curve(double* __restrict x, double* __restrict tanh_of_x, std::size_t count, const Saturator& sat,
+           double makeup_step) noexcept
 {
-    const double k = d >= 0.0 ? knee_positive : knee_negative;
-    return (1.0 - k) * std::tanh(d) + k * d / (std::abs(d) + 1.0);
+    for (std::size_t n = 0; n < count; ++n)
+        tanh_of_x[n] = std::tanh(x[n]);
+    const double makeup = sat.makeup_gain.current;
+    const auto length = static_cast<std::int32_t>(count);
+    for (std::int32_t n = 0; n < length; ++n)
+    {
+        const double d = x[n];
+        const double k = d >= 0.0 ? sat.knee_positive : sat.knee_negative;
+        x[n] = ((1.0 - k) * tanh_of_x[n] + k * d / (std::abs(d) + 1.0)) * (makeup + static_cast<double>(n) * makeup_step);
+    }
 }
 
 template <bool Gliding>
@@ -110,15 +123,9 @@ void run_pairs(Saturator& sat, SaturationFilter& chain, const BufferView<double>
             x0[n] = d[0];
             x1[n * step1] = d[1];
         }
-        for (double* x : {x0, x1})
-        {
-            const std::size_t count = x == x0 || pair ? hop : 1;
-            for (std::size_t n = 0; n < count; ++n)
-            {
-                const double makeup_gain = sat.makeup_gain.current + static_cast<double>(n) * makeup_step;
-                x[n] = curve(x[n], sat.knee_positive, sat.knee_negative) * makeup_gain;
-            }
-        }
+        curve(x0, sat.curve_scratch.data(), hop, sat, makeup_step);
+        if (pair)
+            curve(x1, sat.curve_scratch.data(), hop, sat, makeup_step);
         for (std::size_t n = 0; n < hop; ++n)
         {
             Lanes x = Lanes{x0[n], x1[n * step1]};

@@ -18,6 +18,7 @@ void Saturator::prepare(std::uint32_t rate, std::uint32_t channels, std::uint32_
     for (std::uint32_t c = 0; c < envelope_view.num_channels; ++c)
         envelope_view.channel_data[c] = envelope.data() + std::size_t{c} * hop;
     color = 0.0;
+    curve_scratch.assign(hop, 0.0);
     input_gain = {1.0, 1.0};
     makeup_gain = {1.0, 1.0};
     knee_positive = 0.1;

@@ -33,6 +33,8 @@ struct Saturator
     std::vector<double> envelope;
     BufferView<double> envelope_view;
     double color = 0.0;
+    // The curve's hyperbolic tangents of one channel's hop, taken in bulk.
+    std::vector<double> curve_scratch;
 
     void prepare(std::uint32_t rate, std::uint32_t channels, std::uint32_t hop);
     // Redesigns the envelope low-pass only when frequency or Q changed; false (nothing changed)
