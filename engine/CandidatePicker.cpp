@@ -64,6 +64,15 @@ void CandidatePicker::score_(ScoredCandidate& out, const Candidate& candidate, i
     out.score = g * t * a * std::fabs(sum);
 }
 
+double CandidatePicker::quefrency_magnitude_(std::uint32_t q) const noexcept
+{
+    // The cepstrum's values are log magnitudes, far from overflow: the plain square root of the
+    // squares is the hypotenuse here, without the C library's slow careful path.
+    const double re = cepstrum_spectrum[q].real();
+    const double im = cepstrum_spectrum[q].imag();
+    return std::sqrt(re * re + im * im);
+}
+
 bool CandidatePicker::score(ScoredCandidate& out, const Candidate& candidate,
                             int sub) const noexcept
 {
@@ -72,7 +81,7 @@ bool CandidatePicker::score(ScoredCandidate& out, const Candidate& candidate,
     const std::uint32_t n = quefrency_count_(candidate.frequency);
     double sum = 0.0;
     for (std::uint32_t q = 0; q < n; ++q)
-        sum += std::hypot(cepstrum_spectrum[q].real(), cepstrum_spectrum[q].imag());
+        sum += quefrency_magnitude_(q);
     score_(out, candidate, sub, sum);
     return true;
 }
@@ -92,7 +101,7 @@ bool CandidatePicker::choose(std::array<ScoredCandidate, 3>& chosen,
     double sum = 0.0;
     for (std::uint32_t q = 0; q < needed; ++q)
     {
-        sum += std::hypot(cepstrum_spectrum[q].real(), cepstrum_spectrum[q].imag());
+        sum += quefrency_magnitude_(q);
         cepstral_sum[q + 1] = sum;
     }
 

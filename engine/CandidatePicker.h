@@ -52,6 +52,7 @@ struct CandidatePicker
 
 private:
     std::uint32_t quefrency_count_(double frequency) const noexcept;
+    double quefrency_magnitude_(std::uint32_t q) const noexcept;
     void score_(ScoredCandidate& out, const Candidate& candidate, int sub,
                 double sum) const noexcept;
 };

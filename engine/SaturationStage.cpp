@@ -1,5 +1,7 @@
 #include "SaturationStage.h"
 
+#include "VectorMath.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -49,14 +51,11 @@ Lanes abs(Lanes x) noexcept
 }
 
 // (1 - k) tanh(d) + k d / (|d| + 1) over a hop, with the knee chosen by the sign of d (NaN:
-// negative) and the make-up gain ramp applied. The C library's tanh is used one value at a time:
-// on the small arguments a low band brings, it measured several times faster than SLEEF's
-// vector tanh.
+// negative) and the make-up gain ramp applied.
 void curve(double* __restrict x, double* __restrict tanh_of_x, std::size_t count, const Saturator& sat,
            double makeup_step) noexcept
 {
-    for (std::size_t n = 0; n < count; ++n)
-        tanh_of_x[n] = std::tanh(x[n]);
+    VectorMath::tanh(x, tanh_of_x, count);
     const double makeup = sat.makeup_gain.current;
     const auto length = static_cast<std::int32_t>(count);
     for (std::int32_t n = 0; n < length; ++n)

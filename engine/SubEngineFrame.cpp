@@ -3,6 +3,7 @@
 
 #include "PeakSearch.h"
 #include "SaturationStage.h"
+#include "StageTimer.h"
 #include "SubEngineState.h"
 
 #include <algorithm>
@@ -80,12 +81,21 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     if (channels == 0 || frame.size() != channels)
         return;
 
+    StageTimer timer;
     recover_from_non_finite_();
 
-    double sum = 0.0;
+    // Four partial sums side by side: the additions need not wait on each other.
+    double sums[4] = {0.0, 0.0, 0.0, 0.0};
     for (const auto& channel : frame)
-        for (double v : channel)
-            sum += v * v;
+    {
+        std::size_t i = 0;
+        for (; i + 4 <= channel.size(); i += 4)
+            for (std::size_t j = 0; j < 4; ++j)
+                sums[j] += channel[i + j] * channel[i + j];
+        for (; i < channel.size(); ++i)
+            sums[0] += channel[i] * channel[i];
+    }
+    const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     s.frame_rms = static_cast<float>(std::sqrt(sum / static_cast<double>(channels * s.hop_size)));
     // A non-finite sample stays in the analysis window for four frames and in the overlap-add for
     // three more.
@@ -94,6 +104,7 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
 
     if (!analyse_channels_(frame) || !find_candidates_())
         return;
+    timer.mark(0);
     const bool cepstrum_ready = prepare_cepstrum_();
     // This frame's spectrum is the next one's predecessor. Nothing after the cepstrum reads the
     // mixed spectrum, and the next frame clears it, so the two buffers can simply trade places.
@@ -103,12 +114,21 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
         s.previous_spectrum.assign(s.mixed_spectrum.begin(), s.mixed_spectrum.end());
     if (!cepstrum_ready)
         return;
+    timer.mark(1);
 
     if (!s.picker.choose(s.chosen, s.candidates) || !render_subs_())
         return;
-    if (!delay_originals_(frame) || !build_low_bands_() || !saturate_() || !mix_output_(frame))
+    timer.mark(2);
+    if (!delay_originals_(frame) || !build_low_bands_())
+        return;
+    timer.mark(3);
+    if (!saturate_())
+        return;
+    timer.mark(4);
+    if (!mix_output_(frame))
         return;
     write_levels_();
+    timer.mark(5);
 }
 
 bool SubEngine::analyse_channels_(const FrameSet& frame) noexcept

@@ -9,6 +9,7 @@
 // sleef.h declares its 256-bit functions only to code built for AVX; these are called only after
 // the processor has said it has AVX2 and FMA.
 extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
+extern "C" __m256d Sleef_tanhd4_u10avx2(__m256d);
 #endif
 
 namespace zv::corvane::v1
@@ -16,6 +17,7 @@ namespace zv::corvane::v1
 namespace
 {
 using SineBlock = void (*)(double*, std::size_t) noexcept;
+using TanhBlock = void (*)(const double*, double*, std::size_t) noexcept;
 
 void sine_plain(double* x, std::size_t count) noexcept
 {
@@ -23,7 +25,21 @@ void sine_plain(double* x, std::size_t count) noexcept
         x[i] = std::sin(x[i]);
 }
 
+void tanh_plain(const double* x, double* y, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        y[i] = std::tanh(x[i]);
+}
+
 #ifdef CORVANE_X86_VECTOR_MATH
+__attribute__((target("avx2,fma"))) void tanh_avx2(const double* x, double* y, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm256_storeu_pd(y + i, Sleef_tanhd4_u10avx2(_mm256_loadu_pd(x + i)));
+    tanh_plain(x + i, y + i, count - i);
+}
+
 __attribute__((target("avx2,fma"))) void sine_avx2(double* x, std::size_t count) noexcept
 {
     std::size_t i = 0;
@@ -52,12 +68,28 @@ SineBlock widest_sine() noexcept
     return sine_plain;
 }
 
+// The C library's tanh is quick only for tiny arguments; on a driven low band SLEEF's four-lane
+// tanh takes about half its time.
+TanhBlock widest_tanh() noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (has_avx2())
+        return tanh_avx2;
+#endif
+    return tanh_plain;
+}
 } // namespace
 
 void VectorMath::sin(double* x, std::size_t count) noexcept
 {
     static const SineBlock sine = widest_sine();
     sine(x, count);
+}
+
+void VectorMath::tanh(const double* x, double* y, std::size_t count) noexcept
+{
+    static const TanhBlock hyperbolic_tangent = widest_tanh();
+    hyperbolic_tangent(x, y, count);
 }
 
 } // namespace zv::corvane::v1

@@ -1,0 +1,89 @@
+// The whole engine as a host drives it: speed as a multiple of real time on one core, and the
+// worst single block, per channel layout, rate and block size.
+#include "bench/engine/BenchSignal.h"
+#include "engine/SubEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+
+namespace
+{
+// The thread's own processor time: a block's cost without the time the shared machine gave to
+// other work meanwhile.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void engine(benchmark::State& state)
+{
+    zv::bench::flushDenormals();
+    const int rate = static_cast<int>(state.range(0));
+    const int channels = static_cast<int>(state.range(1));
+    const std::size_t block = static_cast<std::size_t>(state.range(2));
+
+    zv::corvane::v1::StaticParameters p;
+    p.sample_rate = rate;
+    p.num_channels = channels;
+    p.has_lfe = channels >= 3;
+    p.lfe_channel = 3;
+    auto engine = zv::corvane::v1::SubEngine::construct(p);
+    const auto settings = zv::bench::musicalSettings(channels);
+
+    // Ten seconds of bass per channel, a little quieter channel by channel.
+    const std::vector<float> notes = zv::bench::bassNotes(rate, 10.0);
+    std::vector<std::vector<float>> buffers(static_cast<std::size_t>(channels), std::vector<float>(block));
+    std::size_t position = 0;
+    std::vector<double> costs;
+    costs.reserve(1 << 22);
+    std::size_t blocks = 0;
+
+    for (auto _ : state)
+    {
+        if (position + block > notes.size())
+            position = 0;
+        for (std::size_t c = 0; c < buffers.size(); ++c)
+            for (std::size_t i = 0; i < block; ++i)
+                buffers[c][i] = notes[position + i] * (1.0f - 0.1f * float(c));
+        position += block;
+
+        zv::corvane::v1::BufferView<float> view;
+        view.num_channels = static_cast<std::uint32_t>(channels);
+        view.num_samples = block;
+        for (std::size_t c = 0; c < buffers.size(); ++c)
+            view.channel_data[c] = buffers[c].data();
+
+        const double start = threadSeconds();
+        engine->update(settings);
+        engine->process(view);
+        const double seconds = threadSeconds() - start;
+        // The first second fills the pipeline; after it every block is representative.
+        if (++blocks * block > static_cast<std::size_t>(rate) && costs.size() < costs.capacity())
+            costs.push_back(seconds);
+        benchmark::ClobberMemory();
+    }
+    const double audio = static_cast<double>(state.iterations() * block) / rate;
+    state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+    state.counters["block_us"] = 1e6 * static_cast<double>(block) / rate;
+    if (!costs.empty())
+    {
+        std::sort(costs.begin(), costs.end());
+        state.counters["p999_block_us"] = 1e6 * costs[costs.size() * 999 / 1000];
+        state.counters["worst_block_us"] = 1e6 * costs.back();
+    }
+}
+} // namespace
+
+BENCHMARK(engine)
+    ->ArgNames({"rate", "channels", "block"})
+    ->Args({48000, 2, 64})
+    ->Args({48000, 2, 512})
+    ->Args({48000, 6, 64})
+    ->Args({48000, 6, 512})
+    ->Args({96000, 2, 64})
+    ->Args({96000, 2, 512})
+    ->MinTime(3.0);
