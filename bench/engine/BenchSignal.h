@@ -4,8 +4,10 @@
 
 #include "core/EngineParameterMapping.h"
 #include "core/ParameterTable.h"
+#include "engine/SubEngine.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -43,6 +45,18 @@ inline corvane::v1::DynamicParameters musicalSettings(int channels)
     values[product::satDrive] = 40.0f;
     values[product::satColor] = 50.0f;
     return product::makeDynamicParameters(values, channels, false);
+}
+
+// An engine as the plug-in builds it for `channels` channels (from three on, the LFE at index 3 as
+// in 5.1).
+inline std::unique_ptr<corvane::v1::SubEngine> makeEngine(int rate, int channels)
+{
+    corvane::v1::StaticParameters p;
+    p.sample_rate = rate;
+    p.num_channels = channels;
+    p.has_lfe = channels >= 3;
+    p.lfe_channel = 3;
+    return corvane::v1::SubEngine::construct(p);
 }
 
 // The plug-in runs the engine with flush-to-zero and denormals-are-zero on.

@@ -26,12 +26,7 @@ void engine(benchmark::State& state)
     const int channels = static_cast<int>(state.range(1));
     const std::size_t block = static_cast<std::size_t>(state.range(2));
 
-    zv::corvane::v1::StaticParameters p;
-    p.sample_rate = rate;
-    p.num_channels = channels;
-    p.has_lfe = channels >= 3;
-    p.lfe_channel = 3;
-    auto engine = zv::corvane::v1::SubEngine::construct(p);
+    auto engine = zv::bench::makeEngine(rate, channels);
     const auto settings = zv::bench::musicalSettings(channels);
 
     // Ten seconds of bass per channel, a little quieter channel by channel.

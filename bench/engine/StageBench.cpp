@@ -13,12 +13,7 @@ void stages(benchmark::State& state)
     zv::bench::flushDenormals();
     const int rate = static_cast<int>(state.range(0));
     const int channels = static_cast<int>(state.range(1));
-    zv::corvane::v1::StaticParameters p;
-    p.sample_rate = rate;
-    p.num_channels = channels;
-    p.has_lfe = channels >= 3;
-    p.lfe_channel = 3;
-    auto engine = zv::corvane::v1::SubEngine::construct(p);
+    auto engine = zv::bench::makeEngine(rate, channels);
     const auto settings = zv::bench::musicalSettings(channels);
     const std::size_t hop = engine->state().hop_size;
     const std::vector<float> notes = zv::bench::bassNotes(rate, 10.0);
