@@ -29,7 +29,7 @@ std::optional<juce::AudioBuffer<float>> SignalGenerator::generate(const std::str
                                                                   double sampleRate, int channels,
                                                                   double seconds, std::string& error)
 {
-    const std::string spec = input.substr(prefix.size());
+    const std::string kind = input.substr(prefix.size());
     const double length = std::round(seconds * sampleRate);
     if (length < 1.0 || length > static_cast<double>(std::numeric_limits<int>::max()))
     {
@@ -39,24 +39,24 @@ std::optional<juce::AudioBuffer<float>> SignalGenerator::generate(const std::str
     juce::AudioBuffer<float> buffer(channels, static_cast<int>(length));
     buffer.clear();
 
-    if (spec == "silence")
+    if (kind == "silence")
         return buffer;
-    if (spec == "sweep")
+    if (kind == "sweep")
     {
         sweep(buffer, sampleRate);
         return buffer;
     }
-    if (spec == "bassline")
+    if (kind == "bassline")
     {
         bassline(buffer, sampleRate);
         return buffer;
     }
-    if (spec == "sine" || spec.rfind("sine:", 0) == 0)
+    if (kind == "sine" || kind.rfind("sine:", 0) == 0)
     {
         double frequency = 100.0;
-        if (spec.size() > 5)
+        if (kind.size() > 5)
         {
-            const std::string text = spec.substr(5);
+            const std::string text = kind.substr(5);
             char* end = nullptr;
             errno = 0;
             frequency = std::strtod(text.c_str(), &end);
