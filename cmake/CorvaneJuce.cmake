@@ -2,7 +2,8 @@
 # targets link. Its module definitions and include folders are re-exported to the users.
 add_library(corvane_juce STATIC)
 
-# Debian's JUCE takes these codecs from the system instead of its own copies.
+# Debian's JUCE takes these codecs (and the PNG and JPEG libraries, through the image target
+# above) from the system instead of its own copies.
 pkg_check_modules(CORVANE_SYSTEM_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 
 target_link_libraries(corvane_juce
@@ -19,6 +20,7 @@ target_link_libraries(corvane_juce
         juce::juce_audio_basics
         juce::juce_core
         juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
     PUBLIC
         juce::juce_recommended_config_flags
         PkgConfig::CORVANE_SYSTEM_CODECS)

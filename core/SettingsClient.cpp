@@ -93,7 +93,11 @@ juce::String SettingsClient::getDefaultPresetFolder() const
 #if JUCE_MAC
     return juce::String("~/Library/Audio/Presets/") + presetMakerFolder + "/" + name;
 #else
-    return juce::String("~/.local/share/") + presetMakerFolder + "/Presets/" + name;
+    // The user's data folder by the XDG rules: a relative XDG_DATA_HOME is to be ignored.
+    auto dataFolder = juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {});
+    if (!dataFolder.startsWithChar('/'))
+        dataFolder = "~/.local/share";
+    return dataFolder.trimCharactersAtEnd("/") + "/" + presetMakerFolder + "/" + name;
 #endif
 }
 

@@ -119,6 +119,11 @@ juce::URL UpdateCheck::getDefaultUpdateListUrl()
     return juce::URL(CORVANE_UPDATE_LIST_URL);
 }
 
+juce::String UpdateCheck::getBuildVersion()
+{
+    return CORVANE_VERSION;
+}
+
 juce::String UpdateCheck::getBuildPlatformKey()
 {
 #if JUCE_MAC

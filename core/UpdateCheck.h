@@ -33,8 +33,10 @@ public:
     // Answers from the stored "lastversion", without network access.
     bool isUpdateAvailable();
 
-    // The address the build was configured with, and this build's platform key.
+    // The address the build was configured with, this build's version ("major.minor") and its
+    // platform key.
     static juce::URL getDefaultUpdateListUrl();
+    static juce::String getBuildVersion();
     static juce::String getBuildPlatformKey();
 
     struct VersionParts

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -129,7 +130,7 @@ TEST_F(Settings, UnreadableOrUnwritableFilesDoNotLoseTheSession)
 TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
 {
     auto client = makeClient();
-    EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Presets/Corvane");
+    EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Corvane");
 
     const juce::File existing = home.getFolder().getChildFile("My Presets");
     ASSERT_TRUE(existing.createDirectory());
@@ -141,8 +142,7 @@ TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
           juce::String("My Presets"), juce::String()})
     {
         client->setPresetFolder(refused);
-        EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Presets/Corvane")
-            << refused;
+        EXPECT_EQ(client->getPresetFolder(), "~/.local/share/Vandrell Audio/Corvane") << refused;
     }
     EXPECT_FALSE(configFolder().getChildFile("corvane1plugin.settings").exists());
 
@@ -154,6 +154,22 @@ TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
 
     client->setPresetFolder("~/My Presets");
     EXPECT_EQ(makeClient()->getPresetFolder(), "~/My Presets");
+}
+
+TEST_F(Settings, DefaultPresetFolderIsInTheUsersDataFolder)
+{
+    auto client = makeClient();
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {std::nullopt, "~/.local/share/Vandrell Audio/Corvane"},
+        {"", "~/.local/share/Vandrell Audio/Corvane"},
+        {"/data/user/", "/data/user/Vandrell Audio/Corvane"},
+        {"relative/data", "~/.local/share/Vandrell Audio/Corvane"}, // ignored, as XDG asks
+    };
+    for (const auto& [dataHome, expected] : cases)
+    {
+        zv::test::ScopedEnvironment environment("XDG_DATA_HOME", dataHome);
+        EXPECT_EQ(client->getDefaultPresetFolder(), expected) << dataHome.value_or("(unset)");
+    }
 }
 
 TEST_F(Settings, ConcurrentFirstRequestsGetOneFile)

@@ -1,0 +1,291 @@
+// GCC 12 takes JUCE's listener iteration, which unlinks its iterator before it returns, for a
+// dangling pointer; the warning points into JUCE's header, so it is silenced there.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+#include "core/IPlugin.h"
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
+
+#include "core/ErrorLog.h"
+#include "core/StateReader.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace zv::xq
+{
+namespace
+{
+static_assert(std::atomic<bool>::is_always_lock_free, "soft bypass is read on the audio thread");
+
+constexpr const char* makerName = "Vandrell";
+constexpr int settingsVersion = 1;
+
+std::string productWord(const juce::String& pluginName)
+{
+    return pluginName.removeCharacters(" ").toLowerCase().toStdString();
+}
+
+// The path with every link and "." or ".." resolved, or empty when it does not exist.
+juce::String resolvedPath(const juce::File& file)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(file.getFullPathName().toRawUTF8(), nullptr), &std::free);
+    return resolved != nullptr ? juce::String::fromUTF8(resolved.get()) : juce::String();
+}
+
+template <typename Function>
+void forEachParameterID(juce::AudioProcessor& processor, Function&& function)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+            function(*withID);
+}
+} // namespace
+
+const juce::Identifier IPlugin::presetCurrentProperty{"preset_current"};
+const juce::Identifier IPlugin::softBypassProperty{"soft_bypass"};
+const juce::Identifier IPlugin::presetStateType{"preset_state"};
+
+IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
+    : juce::AudioProcessor(buses),
+      SettingsClient(makerName, productWord(pluginName), settingsVersion, pluginName),
+      UpdateCheck(UpdateCheck::getDefaultUpdateListUrl(), UpdateCheck::getBuildVersion(),
+                  UpdateCheck::getBuildPlatformKey(), this),
+      stateType(pluginName), valueTreeState(*this, &undoManager)
+{
+    presetCurrent.referTo(valueTreeState.state, presetCurrentProperty, nullptr, defaultPresetName);
+    // Registered on the member itself: the registration stays when trees are assigned to it.
+    valueTreeState.state.addListener(this);
+}
+
+IPlugin::~IPlugin()
+{
+    valueTreeState.state.removeListener(this);
+    pluginListeners.clear();
+}
+
+void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
+{
+    if (!newState.isValid())
+    {
+        jassertfalse;
+        return;
+    }
+
+    // Installing a tree moves every parameter: those moves are not the user's changes.
+    forEachParameterID(*this, [this](juce::AudioProcessorParameterWithID& parameter)
+                       { valueTreeState.removeParameterListener(parameter.paramID, this); });
+
+    auto& state = valueTreeState.state;
+    if (!state.isValid() || replace)
+        valueTreeState.replaceState(newState); // the tree itself, under the state's lock
+    else
+        state.copyPropertiesAndChildrenFrom(newState, nullptr);
+
+    presetCurrent.referTo(state, presetCurrentProperty, nullptr, defaultPresetName);
+    stateWasApplied(newState);
+
+    // Before the A/B copy, so that the copy holds the flag too and a fresh or restored instance
+    // starts with A and B equal.
+    if (!state.hasProperty(softBypassProperty))
+        state.setProperty(softBypassProperty, 0, nullptr);
+    softBypass.referTo(state, softBypassProperty, nullptr, false);
+    updateSoftBypassMirror();
+
+    if (resetAB)
+        resetABComparison();
+
+    updatePresetModified();
+    pluginListeners.call([](Listener& listener) { listener.pluginStateLoaded(); });
+
+    forEachParameterID(*this,
+                       [this](juce::AudioProcessorParameterWithID& parameter)
+                       {
+                           valueTreeState.addParameterListener(parameter.paramID, this);
+                           parameter.sendValueChangedMessageToListeners(parameter.getValue());
+                       });
+    updateHostDisplay();
+}
+
+void IPlugin::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto copy = valueTreeState.copyState(); // pending parameter values written first
+    destData.reset();
+    juce::MemoryOutputStream output(destData, false);
+    copy.writeToStream(output);
+}
+
+void IPlugin::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto numBytes =
+        data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : std::size_t{0};
+
+    // The current preset's name is settled before the A/B copy is taken, so that a restored
+    // instance starts with A and B equal, as a fresh one does.
+    juce::File presetFile;
+    const auto xml = StateReader::readLegacyXml(data, numBytes);
+    if (loadXmlState(xml.get()))
+    {
+        presetFile = settlePresetName(valueTreeState.state);
+        resetABComparison();
+        updatePresetModified();
+    }
+    else if (auto tree = StateReader::readTree(data, numBytes, stateType); tree.isValid())
+    {
+        presetFile = settlePresetName(tree);
+        applyState(tree, true, true);
+    }
+    else
+    {
+        // Nothing of the blob is applied, and the current preset is left as it is.
+        if (numBytes > 0)
+            errorLog() << "Unable to restore state, refused state data" << std::endl;
+        updateHostDisplay();
+        return;
+    }
+
+    updateHostDisplay();
+    if (presetFile != juce::File())
+    {
+        presetState = StateReader::readTree(presetFile, stateType);
+        if (presetState.isValid())
+            presetState.copyPropertiesFrom(valueTreeState.state, nullptr);
+        updatePresetModified();
+    }
+}
+
+juce::File IPlugin::settlePresetName(juce::ValueTree& tree)
+{
+    // The name comes from outside (a host blob): it is only ever resolved inside the folder.
+    const auto name = tree.getProperty(presetCurrentProperty, defaultPresetName).toString();
+    const auto file = findPresetFile(getPresetFolder(), name);
+    if (file == juce::File() &&
+        (!tree.hasProperty(presetCurrentProperty) || name != defaultPresetName))
+        tree.setProperty(presetCurrentProperty, defaultPresetName, nullptr);
+    return file;
+}
+
+juce::File IPlugin::findPresetFile(const juce::String& presetFolder, const juce::String& presetName)
+{
+    if (presetName.isEmpty() || juce::File::isAbsolutePath(presetName) ||
+        !juce::File::isAbsolutePath(presetFolder))
+        return {};
+    for (const auto& part : juce::StringArray::fromTokens(presetName, "/", ""))
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+
+    const juce::File folder(presetFolder);
+    const auto folderPath = resolvedPath(folder);
+    const auto filePath = resolvedPath(folder.getChildFile(presetName + presetFileExtension));
+    if (folderPath.isEmpty() || filePath.isEmpty())
+        return {};
+
+    // Links may lead anywhere: only where they end counts.
+    const auto inside = folderPath.endsWithChar('/') ? folderPath : folderPath + "/";
+    struct stat status = {};
+    if (!filePath.startsWith(inside) || ::stat(filePath.toRawUTF8(), &status) != 0 ||
+        !S_ISREG(status.st_mode))
+        return {};
+    return juce::File(filePath);
+}
+
+void IPlugin::resetABComparison()
+{
+    abOther = valueTreeState.state.createCopy();
+    abState = 0;
+    undoManager.sendChangeMessage();
+}
+
+void IPlugin::updatePresetModified()
+{
+    presetModified = !valueTreeState.state.isEquivalentTo(presetState);
+}
+
+void IPlugin::updateSoftBypassMirror()
+{
+    softBypassOnAudioThread =
+        static_cast<bool>(valueTreeState.state.getProperty(softBypassProperty, false));
+}
+
+void IPlugin::setSoftBypass(bool shouldBeBypassed)
+{
+    softBypass = shouldBeBypassed;
+    updateSoftBypassMirror();
+}
+
+void IPlugin::addPluginListener(Listener* listener)
+{
+    if (listener != nullptr)
+        pluginListeners.add(listener);
+}
+
+void IPlugin::removePluginListener(Listener* listener)
+{
+    if (listener != nullptr)
+        pluginListeners.remove(listener);
+}
+
+juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name)
+{
+    const auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
+    return flags.isValid() ? flags.getProperty(name) : juce::var();
+}
+
+void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::var& value)
+{
+    auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
+    if (flags.isValid())
+        flags.setProperty(name, value, nullptr);
+}
+
+void IPlugin::parameterChanged(const juce::String&, float)
+{
+}
+
+void IPlugin::prepareIncomingState(juce::ValueTree&)
+{
+}
+
+void IPlugin::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    const auto& state = valueTreeState.state;
+    if (property == softBypassProperty && tree == state)
+        updateSoftBypassMirror();
+
+    if (state.isEquivalentTo(abOther))
+        abState = 0;
+    else if (abState == 0)
+        abState = 1;
+
+    updatePresetModified();
+    pluginListeners.call([](Listener& listener) { listener.pluginStateFlagsChanged(); });
+}
+
+void IPlugin::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&)
+{
+}
+
+void IPlugin::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int)
+{
+}
+
+void IPlugin::valueTreeChildOrderChanged(juce::ValueTree&, int, int)
+{
+}
+
+void IPlugin::valueTreeParentChanged(juce::ValueTree&)
+{
+}
+
+bool IPlugin::loadXmlState(const juce::XmlElement*)
+{
+    return false;
+}
+
+} // namespace zv::xq

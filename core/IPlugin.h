@@ -1,0 +1,124 @@
+// The framework base of every product processor: the whole persistent state of an instance as one
+// value tree, installed in one place (applyState) whether it comes from the host, a preset file or
+// the other A/B slot, with the undo history, the A/B slot, the current preset and soft bypass
+// around it.
+#pragma once
+
+#include "core/SettingsClient.h"
+#include "core/UpdateCheck.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace zv::xq
+{
+
+class IPlugin : public juce::AudioProcessor,
+                public juce::AudioProcessorValueTreeState::Listener,
+                public juce::ValueTree::Listener,
+                public SettingsClient,
+                public juce::ChangeBroadcaster,
+                public UpdateCheck
+{
+public:
+    // Editor-side listeners; they read what they need from the plug-in. Calls come on the
+    // thread that changed the state, which may be a host thread.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // abState, presetModified or a flag of the state may have changed.
+        virtual void pluginStateFlagsChanged() = 0;
+        // A new state was installed.
+        virtual void pluginStateLoaded() = 0;
+    };
+
+    // The state tree's own properties and child, and the name of the current preset when no
+    // preset file is current.
+    static const juce::Identifier presetCurrentProperty; // "preset_current"
+    static const juce::Identifier softBypassProperty;    // "soft_bypass"
+    static const juce::Identifier presetStateType;       // "preset_state"
+    static constexpr const char* defaultPresetName = "Default Setting";
+    static constexpr const char* presetFileExtension = ".zvp";
+
+    // pluginName is the product's display name: the state tree's type, the preset folder's name
+    // and, in lower case, the settings' product word.
+    IPlugin(const BusesProperties& buses, const juce::String& pluginName);
+    ~IPlugin() override;
+
+    // Installs a state tree. replace (or a state not yet valid) makes newState itself the state
+    // and clears the undo history; otherwise its properties and children are copied into the
+    // existing state without undo. resetAB makes the other A/B slot a copy of the new state.
+    // An invalid tree is ignored.
+    void applyState(juce::ValueTree newState, bool resetAB, bool replace);
+
+    // The host's blob: the state tree in JUCE's binary value-tree format, no header of its own.
+    // A blob that is not a bounded, complete tree of this product's type is refused and leaves
+    // the state, the undo history, the A/B slot and the current preset exactly as they were.
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    // Writes "soft_bypass" without undo, only when it changes (or is missing).
+    void setSoftBypass(bool shouldBeBypassed);
+    // For the audio thread: lock-free, kept in step with "soft_bypass".
+    bool isSoftBypassed() const noexcept { return softBypassOnAudioThread.load(); }
+
+    // Null and duplicates are ignored.
+    void addPluginListener(Listener* listener);
+    void removePluginListener(Listener* listener);
+
+    // The product's flags in the "preset_state" child, created (without undo) on first access.
+    // Reading an absent flag gives a void var; writing the stored value again changes nothing.
+    juce::var getPresetStateProperty(const juce::Identifier& name);
+    void setPresetStateProperty(const juce::Identifier& name, const juce::var& value);
+
+    // The file of a preset name (a path relative to the preset folder, "/"-separated, without
+    // extension), or a default juce::File when the name does not stay inside the folder
+    // (absolute, "..", a link leading out) or names no regular file there.
+    static juce::File findPresetFile(const juce::String& presetFolder,
+                                     const juce::String& presetName);
+
+    // AudioProcessorValueTreeState::Listener: nothing to do here.
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    // Called with a tree from the A/B slot or a preset file once it carries the current root
+    // properties, before it is applied.
+    virtual void prepareIncomingState(juce::ValueTree& incomingState);
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child,
+                               int formerIndex) override;
+    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
+    void valueTreeParentChanged(juce::ValueTree& tree) override;
+    // A legacy XML blob (null when the blob held none that could be read safely); true when the
+    // hook installed a state from it.
+    virtual bool loadXmlState(const juce::XmlElement* xml);
+    // Called by applyState with the tree it was given.
+    virtual void stateWasApplied(juce::ValueTree appliedState) = 0;
+
+    const juce::Identifier stateType;
+
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState valueTreeState;
+    juce::ListenerList<Listener> pluginListeners;
+    juce::ValueTree abOther;     // the other A/B slot; invalid until the first reset
+    std::atomic<int> abState{0}; // 0 A and B equal, 1 A active, 2 B active
+    juce::ValueTree presetState; // the current preset's reference tree
+    juce::CachedValue<juce::String> presetCurrent;
+    std::atomic<bool> presetModified{false};
+    juce::CachedValue<bool> softBypass;
+
+private:
+    void resetABComparison();
+    void updatePresetModified();
+    // The file of the tree's current preset; falls back to the default name in the tree when
+    // there is none.
+    juce::File settlePresetName(juce::ValueTree& tree);
+    void updateSoftBypassMirror();
+
+    std::atomic<bool> softBypassOnAudioThread{false};
+
+    JUCE_DECLARE_NON_COPYABLE(IPlugin)
+};
+
+} // namespace zv::xq

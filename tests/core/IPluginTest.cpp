@@ -1,0 +1,566 @@
+// The framework base through a small product processor: state tree, host blob, listeners, soft
+// bypass, preset-state flags and re-attachment of the current preset, with settings and presets
+// in a temporary home folder.
+#include "core/IPlugin.h"
+
+#include "tests/core/TestProcessor.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using namespace zv::xq::corvane::v1;
+using Events = std::vector<std::string>;
+using zv::test::RecordingListener;
+using zv::test::TestProcessor;
+using zv::xq::IPlugin;
+
+juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    tree.writeToStream(output);
+    output.flush();
+    return block;
+}
+
+juce::MemoryBlock stateOf(IPlugin& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation(block);
+    return block;
+}
+
+void restore(IPlugin& plugin, const juce::MemoryBlock& blob)
+{
+    plugin.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+juce::ValueTree parameterChild(IPlugin& plugin, const char* identifier)
+{
+    return plugin.valueTreeState.state.getChildWithProperty("id", identifier);
+}
+
+// A change the user makes: recorded by the undo manager as a transaction of its own.
+void changeWithUndo(IPlugin& plugin, const char* identifier, double value)
+{
+    plugin.undoManager.beginNewTransaction();
+    parameterChild(plugin, identifier).setProperty("value", value, &plugin.undoManager);
+}
+
+// Logs the host-facing notifications: display updates into the event log, parameter values by
+// index.
+class HostRecorder : public juce::AudioProcessorListener
+{
+public:
+    explicit HostRecorder(Events& log_) : log(log_) {}
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+    {
+        parameterValues[index] = value;
+    }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override
+    {
+        log.push_back("host display");
+    }
+
+    std::map<int, float> parameterValues;
+
+private:
+    Events& log;
+};
+
+class IPluginTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+    zv::test::TemporaryHome home;
+    Events events;
+};
+
+TEST_F(IPluginTest, FreshInstanceHoldsTheDefaultsWithAAndBEqual)
+{
+    TestProcessor plugin(&events);
+    EXPECT_EQ(events, Events{"stateWasApplied"});
+
+    const auto& state = plugin.valueTreeState.state;
+    EXPECT_TRUE(state.hasType("Corvane"));
+    EXPECT_EQ(state.getNumChildren(), numParameters);
+    for (const ParameterDefinition& row : parameterDefinitions())
+        EXPECT_EQ(static_cast<float>(parameterChild(plugin, row.identifier)["value"]),
+                  row.defaultValue)
+            << row.identifier;
+
+    // The soft-bypass flag is part of the A/B copy, so A and B start equal.
+    EXPECT_EQ(plugin.abState, 0);
+    EXPECT_TRUE(plugin.abOther.isEquivalentTo(state));
+    EXPECT_FALSE(plugin.abOther == state);
+    EXPECT_TRUE(state["soft_bypass"].isInt());
+    EXPECT_EQ(static_cast<int>(state["soft_bypass"]), 0);
+    EXPECT_FALSE(plugin.isSoftBypassed());
+
+    EXPECT_TRUE(plugin.presetModified); // against no preset at all
+    EXPECT_EQ(plugin.presetCurrent.get(), "Default Setting");
+    EXPECT_FALSE(plugin.undoManager.canUndo());
+    EXPECT_EQ(plugin.getPresetFolder(), "~/.local/share/Vandrell Audio/Corvane");
+    EXPECT_EQ(juce::String(plugin.applicationName), "corvane1plugin");
+    EXPECT_EQ(plugin.currentVersion, "1.8");
+}
+
+TEST_F(IPluginTest, StateRoundTripsThroughTheHostBlob)
+{
+    TestProcessor source;
+    source.setPlain(subGainA, -6.0f);
+    source.setPlain(subXoverB, 80.0f);
+    source.setPlain(satDrive, 30.0f);
+    source.setPlain(subMuteC, 1.0f);
+    source.setPlain(lfeMix16, 25.0f);
+    source.setSoftBypass(true);
+    source.setPresetStateProperty("link1", true);
+    source.presetCurrent = "Default Setting";
+    const auto blob = stateOf(source);
+
+    TestProcessor target(&events);
+    changeWithUndo(target, "sat_color", 40.0);
+    ASSERT_TRUE(target.undoManager.canUndo());
+    ASSERT_EQ(target.abState, 1);
+
+    RecordingListener first("first", events);
+    RecordingListener second("second", events);
+    target.addPluginListener(&first);
+    target.addPluginListener(&first);
+    target.addPluginListener(nullptr);
+    target.addPluginListener(&second);
+    HostRecorder host(events);
+    target.addListener(&host);
+    events.clear();
+
+    restore(target, blob);
+
+    // The last listener added is told first; the host hears of the new state after the
+    // listeners, once from the install and once from the restore.
+    EXPECT_EQ(events, (Events{"stateWasApplied", "loaded second", "loaded first", "host display",
+                              "host display"}));
+    ASSERT_EQ(host.parameterValues.size(), static_cast<std::size_t>(numParameters));
+    for (int key = 0; key < numParameters; ++key)
+    {
+        EXPECT_EQ(target.parameter(key).get(), source.parameter(key).get()) << key;
+        EXPECT_EQ(host.parameterValues[key], target.normalised(key)) << key;
+    }
+    EXPECT_EQ(target.parameter(satColor).get(), 0.0f);
+
+    EXPECT_TRUE(target.isSoftBypassed());
+    EXPECT_TRUE(target.valueTreeState.state["soft_bypass"].isBool());
+    EXPECT_EQ(target.getPresetStateProperty("link1"), juce::var(true));
+    EXPECT_FALSE(target.undoManager.canUndo());
+    EXPECT_EQ(target.abState, 0);
+    EXPECT_TRUE(target.abOther.isEquivalentTo(target.valueTreeState.state));
+    EXPECT_EQ(target.presetCurrent.get(), "Default Setting");
+
+    // The blob replaces what the destination held.
+    juce::MemoryBlock again("left over", 9);
+    target.getStateInformation(again);
+    EXPECT_EQ(again, blob);
+
+    target.removePluginListener(&second);
+    events.clear();
+    target.setSoftBypass(false);
+    EXPECT_EQ(events, Events{"flags first"});
+    target.removeListener(&host);
+}
+
+TEST_F(IPluginTest, ARestoredTreeGainsSoftBypassBeforeTheABCopy)
+{
+    for (const bool hasFlag : {true, false})
+    {
+        SCOPED_TRACE(hasFlag ? "with soft_bypass" : "without soft_bypass");
+        TestProcessor source;
+        source.setPlain(satDrive, 30.0f);
+        auto tree = source.valueTreeState.copyState();
+        if (hasFlag)
+            tree.setProperty("soft_bypass", true, nullptr);
+        else
+            tree.removeProperty("soft_bypass", nullptr);
+
+        TestProcessor target(&events);
+        RecordingListener listener("listener", events);
+        target.addPluginListener(&listener);
+        events.clear();
+        restore(target, bytesOf(tree));
+
+        const Events expected =
+            hasFlag ? Events{"stateWasApplied", "loaded listener"}
+                    : Events{"stateWasApplied", "flags listener", "loaded listener"};
+        EXPECT_EQ(events, expected);
+        const auto& state = target.valueTreeState.state;
+        EXPECT_EQ(state["soft_bypass"], hasFlag ? juce::var(true) : juce::var(0));
+        EXPECT_EQ(state["soft_bypass"].isBool(), hasFlag);
+        EXPECT_EQ(target.isSoftBypassed(), hasFlag);
+        // The missing preset name is settled before the A/B copy as well.
+        EXPECT_EQ(state["preset_current"], juce::var("Default Setting"));
+        EXPECT_EQ(target.abState, 0);
+        EXPECT_TRUE(target.abOther.isEquivalentTo(state));
+        EXPECT_EQ(target.parameter(satDrive).get(), 30.0f);
+    }
+}
+
+// Nested trees written byte by byte: "a", no properties, one child, and so on.
+juce::MemoryBlock deeplyNestedTrees(int depth)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    output.writeString("Corvane");
+    for (int level = 0; level < depth; ++level)
+    {
+        output.writeCompressedInt(0);
+        output.writeCompressedInt(1);
+        output.writeString("a");
+    }
+    output.writeCompressedInt(0);
+    output.writeCompressedInt(0);
+    output.flush();
+    return block;
+}
+
+// A root whose one property is an array holding an array ... `depth` deep, holding a void.
+juce::MemoryBlock deeplyNestedArrays(int depth)
+{
+    std::vector<juce::MemoryBlock> headers;
+    std::size_t innerBytes = 1; // the void at the bottom
+    for (int level = 0; level < depth; ++level)
+    {
+        juce::MemoryBlock header;
+        juce::MemoryOutputStream output(header, false);
+        const auto payloadBytes = 2 + innerBytes; // element count, then the element
+        output.writeCompressedInt(static_cast<int>(1 + payloadBytes));
+        output.writeByte(7); // array
+        output.writeCompressedInt(1);
+        output.flush();
+        innerBytes += header.getSize();
+        headers.push_back(header);
+    }
+
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    output.writeString("Corvane");
+    output.writeCompressedInt(1);
+    output.writeString("deep");
+    for (auto header = headers.rbegin(); header != headers.rend(); ++header)
+        output << *header;
+    output.writeCompressedInt(0); // the void
+    output.writeCompressedInt(0); // no children
+    output.flush();
+    return block;
+}
+
+juce::MemoryBlock legacyXmlBlob(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    output.writeInt(0x21324356);
+    output.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    output << text;
+    output.flush();
+    return block;
+}
+
+TEST_F(IPluginTest, RefusedBlobsChangeNothing)
+{
+    TestProcessor source;
+    source.setPlain(satDrive, 30.0f);
+    const auto good = stateOf(source);
+    auto goodTree = source.valueTreeState.copyState();
+
+    juce::MemoryBlock randomBytes(4096);
+    juce::Random random(7);
+    for (std::size_t i = 0; i < randomBytes.getSize(); ++i)
+        randomBytes[i] = static_cast<char>(random.nextInt(256));
+
+    juce::ValueTree otherType("Other");
+    otherType.copyPropertiesAndChildrenFrom(goodTree, nullptr);
+
+    juce::MemoryBlock hugeChildCount;
+    {
+        juce::MemoryOutputStream output(hugeChildCount, false);
+        output.writeString("Corvane");
+        output.writeCompressedInt(0);
+        output.writeCompressedInt(std::numeric_limits<int>::max());
+    }
+
+    juce::MemoryBlock truncated(good);
+    truncated.setSize(good.getSize() - 1);
+    juce::MemoryBlock trailing(good);
+    trailing.append("\0", 1);
+
+    auto oversized = goodTree.createCopy();
+    oversized.setProperty("padding", juce::MemoryBlock(2 * 1024 * 1024, true), nullptr);
+
+    auto notANumber = goodTree.createCopy();
+    notANumber.getChildWithProperty("id", "sat_drive")
+        .setProperty("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
+
+    const auto deepXml = juce::String::repeatedString("<Corvane>", 100000) +
+                         juce::String::repeatedString("</Corvane>", 100000);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        const char* xmlOffered;
+    };
+    const Case cases[] = {
+        {"empty", {}, "(none)"},
+        {"8 bytes", juce::MemoryBlock("Corvane", 8), "(none)"},
+        {"random bytes", randomBytes, "(none)"},
+        {"wrong root type", bytesOf(otherType), "(none)"},
+        {"deeply nested trees", deeplyNestedTrees(50000), "(none)"},
+        {"deeply nested arrays", deeplyNestedArrays(50000), "(none)"},
+        {"child count beyond the data", hugeChildCount, "(none)"},
+        {"one byte short", truncated, "(none)"},
+        {"one byte too many", trailing, "(none)"},
+        {"oversized", bytesOf(oversized), "(none)"},
+        {"not a number", bytesOf(notANumber), "(none)"},
+        {"deeply nested legacy XML", legacyXmlBlob(deepXml), "(none)"},
+        {"legacy XML not taken", legacyXmlBlob(goodTree.toXmlString()), "Corvane"},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestProcessor plugin(&events);
+        changeWithUndo(plugin, "sub_drive_A", 40.0);
+        plugin.setSoftBypass(true);
+        plugin.setPresetStateProperty("mute2", true);
+        RecordingListener listener("listener", events);
+        plugin.addPluginListener(&listener);
+        HostRecorder host(events);
+        plugin.addListener(&host);
+
+        const auto stateBefore = plugin.valueTreeState.state.createCopy();
+        const auto stateObject = plugin.valueTreeState.state;
+        const auto abOtherBefore = plugin.abOther;
+        const int abStateBefore = plugin.abState;
+        const bool modifiedBefore = plugin.presetModified;
+        const auto undoBefore = plugin.undoManager.getUndoDescriptions();
+        ASSERT_EQ(abStateBefore, 1);
+        ASSERT_TRUE(plugin.undoManager.canUndo());
+        events.clear();
+
+        restore(plugin, c.blob);
+
+        EXPECT_EQ(events, Events{"host display"});
+        EXPECT_EQ(plugin.offeredXml, std::vector<juce::String>{c.xmlOffered});
+        EXPECT_TRUE(plugin.valueTreeState.state == stateObject);
+        EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(stateBefore));
+        EXPECT_EQ(plugin.parameter(subDriveA).get(), 40.0f);
+        EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
+        EXPECT_TRUE(plugin.abOther == abOtherBefore);
+        EXPECT_EQ(plugin.abState, abStateBefore);
+        EXPECT_EQ(plugin.presetModified, modifiedBefore);
+        EXPECT_EQ(plugin.undoManager.getUndoDescriptions(), undoBefore);
+        EXPECT_TRUE(plugin.undoManager.canUndo());
+        EXPECT_TRUE(plugin.isSoftBypassed());
+        EXPECT_EQ(plugin.presetCurrent.get(), "Default Setting");
+        plugin.removeListener(&host);
+    }
+}
+
+TEST_F(IPluginTest, ALegacyXmlStateTakenByTheProductResetsAB)
+{
+    TestProcessor plugin;
+    changeWithUndo(plugin, "sat_drive", 30.0);
+    ASSERT_EQ(plugin.abState, 1);
+    plugin.xmlHook = [&plugin](const juce::XmlElement* xml)
+    {
+        plugin.valueTreeState.state.getChildWithProperty("id", "sat_color")
+            .setProperty("value", xml->getDoubleAttribute("color"), nullptr);
+        return true;
+    };
+
+    restore(plugin, legacyXmlBlob("<Corvane color=\"55\"/>"));
+
+    EXPECT_EQ(plugin.offeredXml, std::vector<juce::String>{"Corvane"});
+    EXPECT_EQ(plugin.parameter(satColor).get(), 55.0f);
+    EXPECT_EQ(plugin.abState, 0);
+    EXPECT_TRUE(plugin.abOther.isEquivalentTo(plugin.valueTreeState.state));
+    EXPECT_TRUE(plugin.presetModified);
+}
+
+TEST_F(IPluginTest, ApplyStateReplacesOrCopiesIntoTheState)
+{
+    TestProcessor plugin;
+    changeWithUndo(plugin, "sat_drive", 30.0);
+    const auto original = plugin.valueTreeState.state;
+
+    auto incoming = plugin.valueTreeState.copyState();
+    incoming.getChildWithProperty("id", "sat_color").setProperty("value", 50.0, nullptr);
+    incoming.setProperty("soft_bypass", true, nullptr);
+
+    // Copying (an A/B swap) keeps the tree's identity and the undo history.
+    plugin.applyState(incoming, false, false);
+    EXPECT_TRUE(plugin.valueTreeState.state == original);
+    EXPECT_FALSE(plugin.valueTreeState.state == incoming);
+    EXPECT_TRUE(plugin.undoManager.canUndo());
+    EXPECT_EQ(plugin.parameter(satColor).get(), 50.0f);
+    EXPECT_TRUE(plugin.isSoftBypassed());
+    EXPECT_EQ(plugin.abState, 1);
+
+    // Replacing (a host restore, a preset) installs the tree itself and clears the history.
+    auto replacement = incoming.createCopy();
+    replacement.getChildWithProperty("id", "sat_color").setProperty("value", 20.0, nullptr);
+    replacement.setProperty("soft_bypass", false, nullptr);
+    plugin.applyState(replacement, false, true);
+    EXPECT_TRUE(plugin.valueTreeState.state == replacement);
+    EXPECT_FALSE(plugin.undoManager.canUndo());
+    EXPECT_EQ(plugin.parameter(satColor).get(), 20.0f);
+    EXPECT_FALSE(plugin.isSoftBypassed());
+}
+
+TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
+{
+    TestProcessor plugin;
+    RecordingListener listener("listener", events);
+    plugin.addPluginListener(&listener);
+
+    // The child appears on first access: a structural change, no flags callback.
+    EXPECT_TRUE(plugin.getPresetStateProperty("mute0").isVoid());
+    EXPECT_TRUE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(plugin.abState, 0);
+
+    plugin.setPresetStateProperty("mute0", true);
+    EXPECT_EQ(events, Events{"flags listener"});
+    EXPECT_EQ(plugin.abState, 1);
+    EXPECT_EQ(plugin.getPresetStateProperty("mute0"), juce::var(true));
+
+    events.clear();
+    plugin.setPresetStateProperty("mute0", true);
+    plugin.setSoftBypass(false);
+    EXPECT_TRUE(events.empty());
+
+    plugin.setSoftBypass(true);
+    EXPECT_EQ(events, Events{"flags listener"});
+    EXPECT_TRUE(plugin.isSoftBypassed());
+    EXPECT_TRUE(plugin.valueTreeState.state["soft_bypass"].isBool());
+    EXPECT_FALSE(plugin.undoManager.canUndo()); // flags are never undone
+
+    // Whatever writes the property, the audio thread's copy follows.
+    plugin.valueTreeState.state.setProperty("soft_bypass", false, nullptr);
+    EXPECT_FALSE(plugin.isSoftBypassed());
+    EXPECT_FALSE(plugin.softBypass.get());
+}
+
+class PresetReattachment : public IPluginTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.getChildFile("Bass").createDirectory());
+        source.setPlain(satDrive, 30.0f);
+        source.setPresetStateProperty("link0", true);
+        writePreset(folder.getChildFile("Bass/Deep.zvp"), source);
+        writePreset(outside, source);
+    }
+
+    static void writePreset(const juce::File& file, IPlugin& plugin)
+    {
+        const auto bytes = stateOf(plugin);
+        ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    }
+
+    // A host blob of the source's sound naming the given preset as current.
+    juce::MemoryBlock blobNaming(const juce::String& presetName)
+    {
+        source.presetCurrent = presetName;
+        return stateOf(source);
+    }
+
+    std::unique_ptr<TestProcessor> makeTarget()
+    {
+        auto target = std::make_unique<TestProcessor>();
+        target->setPresetFolder(folder.getFullPathName());
+        return target;
+    }
+
+    const juce::File folder = home.getFolder().getChildFile("Presets");
+    const juce::File outside = home.getFolder().getChildFile("outside.zvp");
+    TestProcessor source;
+};
+
+TEST_F(PresetReattachment, AnExistingPresetIsTheReferenceAgain)
+{
+    auto target = makeTarget();
+    restore(*target, blobNaming("Bass/Deep"));
+    EXPECT_EQ(target->presetCurrent.get(), "Bass/Deep");
+    EXPECT_TRUE(target->presetState.isValid());
+    EXPECT_FALSE(target->presetModified); // only the root properties differ from the file
+
+    // A link inside the folder to a preset inside it is fine.
+    ASSERT_EQ(::symlink(folder.getChildFile("Bass/Deep.zvp").getFullPathName().toRawUTF8(),
+                        folder.getChildFile("Alias.zvp").getFullPathName().toRawUTF8()),
+              0);
+    auto other = makeTarget();
+    restore(*other, blobNaming("Alias"));
+    EXPECT_EQ(other->presetCurrent.get(), "Alias");
+    EXPECT_FALSE(other->presetModified);
+
+    // Any parameter or flag differing from the file counts as modified.
+    source.setPlain(satColor, 12.0f);
+    auto changed = makeTarget();
+    restore(*changed, blobNaming("Bass/Deep"));
+    EXPECT_EQ(changed->presetCurrent.get(), "Bass/Deep");
+    EXPECT_TRUE(changed->presetModified);
+}
+
+TEST_F(PresetReattachment, AMissingPresetFallsBackToTheDefault)
+{
+    auto target = makeTarget();
+    restore(*target, blobNaming("Bass/Deep"));
+    const auto reference = target->presetState;
+    ASSERT_TRUE(reference.isValid());
+
+    restore(*target, blobNaming("Bass/Gone"));
+    EXPECT_EQ(target->presetCurrent.get(), "Default Setting");
+    EXPECT_EQ(target->valueTreeState.state["preset_current"], juce::var("Default Setting"));
+    EXPECT_TRUE(target->presetState == reference);
+}
+
+TEST_F(PresetReattachment, NamesThatLeaveTheFolderAreNeverRead)
+{
+    ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(),
+                        folder.getChildFile("LinkOut.zvp").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_EQ(::symlink(home.getFolder().getFullPathName().toRawUTF8(),
+                        folder.getChildFile("Linked").getFullPathName().toRawUTF8()),
+              0);
+    ASSERT_EQ(::mkfifo(folder.getChildFile("Pipe.zvp").getFullPathName().toRawUTF8(), 0600), 0);
+
+    const juce::String names[] = {
+        "../outside",
+        "Bass/../../outside",
+        outside.getFullPathName().dropLastCharacters(4),
+        "~/outside",
+        "LinkOut",
+        "Linked/outside",
+        "Pipe",
+        "./Bass/Deep",
+        "Bass//Deep",
+        "",
+    };
+    for (const auto& name : names)
+    {
+        auto target = makeTarget();
+        restore(*target, blobNaming(name));
+        EXPECT_EQ(target->presetCurrent.get(), "Default Setting") << name;
+        EXPECT_FALSE(target->presetState.isValid()) << name;
+    }
+}
+} // namespace

@@ -1,0 +1,180 @@
+// The reader of stored states at its bounds; what a refused blob does to a plug-in is tested with
+// the plug-in.
+#include "core/StateReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using zv::xq::StateReader;
+
+const juce::Identifier corvane{"Corvane"};
+
+juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    tree.writeToStream(output);
+    output.flush();
+    return block;
+}
+
+juce::ValueTree read(const juce::MemoryBlock& block)
+{
+    return StateReader::readTree(block.getData(), block.getSize(), corvane);
+}
+
+// Trees nested `depth` deep (the root counts as 1).
+juce::ValueTree nestedTrees(int depth)
+{
+    juce::ValueTree root(corvane);
+    auto inner = root;
+    for (int level = 1; level < depth; ++level)
+    {
+        juce::ValueTree child("level");
+        inner.appendChild(child, nullptr);
+        inner = child;
+    }
+    return root;
+}
+
+// A root whose property holds arrays nested `depth` deep.
+juce::ValueTree nestedArrays(int depth)
+{
+    juce::var value(1);
+    for (int level = 0; level < depth; ++level)
+        value = juce::var(juce::Array<juce::var>{value});
+    return juce::ValueTree(corvane).setProperty("arrays", value, nullptr);
+}
+
+juce::MemoryBlock legacyBlob(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    output.writeInt(0x21324356);
+    output.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    output << text;
+    output.flush();
+    return block;
+}
+
+TEST(StateReader, ReadsEveryValueTypeBack)
+{
+    juce::MemoryBlock binary("\x00\x01\xff", 3);
+    juce::ValueTree tree(corvane);
+    tree.setProperty("int", 7, nullptr)
+        .setProperty("int64", juce::int64(1) << 40, nullptr)
+        .setProperty("yes", true, nullptr)
+        .setProperty("no", false, nullptr)
+        .setProperty("double", -6.25, nullptr)
+        .setProperty("text", juce::String::fromUTF8("Bässe \xe2\x86\x92 fine"), nullptr)
+        .setProperty("empty", "", nullptr)
+        .setProperty("void", juce::var(), nullptr)
+        .setProperty("binary", binary, nullptr)
+        .setProperty("array", juce::Array<juce::var>{1, "two", juce::Array<juce::var>{3.0}},
+                     nullptr);
+    tree.appendChild(juce::ValueTree("PARAM").setProperty("id", "sat_drive", nullptr), nullptr);
+    tree.getOrCreateChildWithName("preset_state", nullptr).setProperty("mute0", true, nullptr);
+
+    const auto back = read(bytesOf(tree));
+    ASSERT_TRUE(back.isValid());
+    EXPECT_TRUE(back.isEquivalentTo(tree)) << back.toXmlString();
+}
+
+TEST(StateReader, BoundsAreInclusive)
+{
+    EXPECT_TRUE(read(bytesOf(nestedTrees(StateReader::maxNestingDepth))).isValid());
+    EXPECT_FALSE(read(bytesOf(nestedTrees(StateReader::maxNestingDepth + 1))).isValid());
+    // The root is level 1, its property's outer array level 2.
+    EXPECT_TRUE(read(bytesOf(nestedArrays(StateReader::maxNestingDepth - 1))).isValid());
+    EXPECT_FALSE(read(bytesOf(nestedArrays(StateReader::maxNestingDepth))).isValid());
+
+    // A binary property filling the blob to the byte.
+    const auto sizeWith = [](std::size_t payload)
+    {
+        return bytesOf(juce::ValueTree(corvane).setProperty(
+            "data", juce::MemoryBlock(payload, true), nullptr));
+    };
+    const auto overhead = sizeWith(0).getSize() + 2; // the size field grows by two bytes
+    const auto largest = sizeWith(StateReader::maxStateBytes - overhead);
+    ASSERT_EQ(largest.getSize(), StateReader::maxStateBytes);
+    EXPECT_TRUE(read(largest).isValid());
+    EXPECT_FALSE(read(sizeWith(StateReader::maxStateBytes - overhead + 1)).isValid());
+}
+
+TEST(StateReader, FilesAreReadWholeAndBounded)
+{
+    const juce::TemporaryFile temporary(".zvp");
+    const auto& file = temporary.getFile();
+    const auto tree = juce::ValueTree(corvane).setProperty("x", 1, nullptr);
+    const auto bytes = bytesOf(tree);
+
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize()));
+    EXPECT_TRUE(StateReader::readTree(file, corvane).isEquivalentTo(tree));
+    EXPECT_FALSE(StateReader::readTree(file, "Other").isValid());
+
+    ASSERT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize() - 1));
+    EXPECT_FALSE(StateReader::readTree(file, corvane).isValid());
+
+    juce::MemoryBlock large(StateReader::maxStateBytes + 1, true);
+    large.copyFrom(bytes.getData(), 0, bytes.getSize());
+    ASSERT_TRUE(file.replaceWithData(large.getData(), large.getSize()));
+    EXPECT_FALSE(StateReader::readTree(file, corvane).isValid());
+
+    EXPECT_FALSE(StateReader::readTree(file.getSiblingFile("missing.zvp"), corvane).isValid());
+    EXPECT_FALSE(StateReader::readTree(file.getParentDirectory(), corvane).isValid());
+}
+
+TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
+{
+    const auto nested = [](int depth)
+    {
+        return juce::String::repeatedString("<a>", depth) +
+               juce::String::repeatedString("</a>", depth);
+    };
+    struct Case
+    {
+        juce::String text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"<Corvane a=\"1\" b='x &amp; &#x41; &#66;'/>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->\n<Corvane>"
+         "<PARAM id=\"sat_drive\" value=\"30.0\"/><t>a &lt; b &gt; c</t><![CDATA[<x>]]>"
+         "</Corvane>\n",
+         true},
+        {"<root attr=\"/>\"><b/></root>", true},
+        {nested(StateReader::maxNestingDepth), true},
+        {nested(StateReader::maxNestingDepth + 1), false},
+        {nested(100000), false},
+        {"<!DOCTYPE r [<!ENTITY e \"<a><a></a></a>\">]><r>&e;</r>", false},
+        {"<r>&<a><a><a></a></a></a>;</r>", false}, // JUCE would parse the entity's name
+        {"<r>&unknown;</r>", false},
+        {"<r>&#0;</r>", false},
+        {"<r><a></b></r>", false},
+        {"<r a=\"<\"/>", false},
+        {"<r a=1/>", false},
+        {"<r/><r/>", false},
+        {"text<r/>", false},
+        {"<r>", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+    {
+        const auto blob = legacyBlob(c.text);
+        const auto xml = StateReader::readLegacyXml(blob.getData(), blob.getSize());
+        EXPECT_EQ(xml != nullptr, c.accepted) << c.text.substring(0, 80);
+    }
+
+    // Not a legacy blob at all.
+    const auto good = legacyBlob("<r/>");
+    EXPECT_EQ(StateReader::readLegacyXml(good.getData(), 8), nullptr);
+    juce::MemoryBlock otherMagic(good);
+    otherMagic[0] = 'X';
+    EXPECT_EQ(StateReader::readLegacyXml(otherMagic.getData(), otherMagic.getSize()), nullptr);
+    juce::MemoryBlock negativeLength(good);
+    negativeLength[7] = static_cast<char>(0x80);
+    EXPECT_EQ(StateReader::readLegacyXml(negativeLength.getData(), negativeLength.getSize()),
+              nullptr);
+}
+} // namespace
