@@ -35,7 +35,7 @@ test-main: build
 # The engine has no JUCE, so its tests build and run under ASan + UBSan in a tree of their own.
 test-sanitize: packages
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=ON
+	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=address
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)

@@ -1,0 +1,30 @@
+# The plug-in: one definition for every format. AU is built on Apple only; elsewhere JUCE skips it.
+set(CORVANE_LV2_URI "https://vandrell-audio.com/plugins/corvane" CACHE STRING "The LV2 plug-in's URI")
+
+juce_add_plugin(Corvane
+    PRODUCT_NAME "Corvane"
+    COMPANY_NAME "Vandrell"
+    COMPANY_WEBSITE "https://vandrell-audio.com"
+    COMPANY_EMAIL "support@vandrell-audio.com"
+    DESCRIPTION "Low-end reinforcement: three synthesised subs and a saturated low band"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE Vdrl
+    PLUGIN_CODE Crvn
+    FORMATS AU VST3 LV2 Standalone
+    AU_EXPORT_PREFIX Corvane
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    VST3_CATEGORIES Fx Tools
+    BUNDLE_ID com.vandrell-audio.corvane
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    LV2URI ${CORVANE_LV2_URI})
+
+target_sources(Corvane PRIVATE ${PROJECT_SOURCE_DIR}/core/PluginEntry.cpp)
+# Debian's JUCE ignores LV2URI: the plug-in names its URI itself.
+target_compile_definitions(Corvane PUBLIC JucePlugin_LV2URI="${CORVANE_LV2_URI}")
+target_link_libraries(Corvane PRIVATE corvane_editor corvane_core)
+corvane_warnings(Corvane)

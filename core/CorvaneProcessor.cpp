@@ -1,0 +1,226 @@
+#include "core/CorvaneProcessor.h"
+
+#include "core/EngineParameterMapping.h"
+#include "core/ErrorLog.h"
+#include "core/RangedB.h"
+
+namespace zv::xq::corvane::v1
+{
+namespace
+{
+using zv::corvane::v1::BufferView;
+using zv::corvane::v1::StaticParameters;
+using zv::corvane::v1::SubEngine;
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties CorvaneProcessor::corvaneBuses()
+{
+    // Enabled from the start: unlike the Audio Unit wrapper, the VST3, LV2 and Standalone
+    // wrappers do not enable the buses themselves, which would leave the plug-in without channels.
+    return juce::AudioProcessor::BusesProperties()
+        .withInput("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
+{
+    RangedB::getShared();
+    createParameters(valueTreeState, parameterMap);
+    for (const auto& [key, parameter] : parameterMap)
+        parameterByKey[static_cast<std::size_t>(key)] = parameter;
+    applyState(juce::ValueTree(stateType), true, true);
+}
+
+CorvaneProcessor::~CorvaneProcessor()
+{
+    parameterMap.clear();
+    engine.reset();
+}
+
+const juce::String CorvaneProcessor::getName() const
+{
+    return "Corvane";
+}
+
+void CorvaneProcessor::prepareToPlay(double sampleRate, int)
+{
+    prepareEngine(static_cast<int>(sampleRate), true);
+    if (engine != nullptr)
+    {
+        const auto latency = static_cast<int>(engine->latency());
+        if (latency != getLatencySamples())
+            setLatencySamples(latency);
+    }
+    sendChangeMessage();
+}
+
+void CorvaneProcessor::releaseResources()
+{
+    publishedLevels.publishSilence();
+    engine.reset();
+}
+
+void CorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal(buffer, false);
+}
+
+void CorvaneProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockInternal(buffer, true);
+}
+
+double CorvaneProcessor::getTailLengthSeconds() const
+{
+    return 0.1;
+}
+
+bool CorvaneProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool CorvaneProcessor::producesMidi() const
+{
+    return false;
+}
+
+void CorvaneProcessor::reset()
+{
+    if (engine != nullptr)
+        engine->reset();
+}
+
+bool CorvaneProcessor::hasEditor() const
+{
+    return true;
+}
+
+int CorvaneProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int CorvaneProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void CorvaneProcessor::setCurrentProgram(int)
+{
+}
+
+const juce::String CorvaneProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void CorvaneProcessor::changeProgramName(int, const juce::String&)
+{
+}
+
+bool CorvaneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto& input = layouts.getMainInputChannelSet();
+    const auto& output = layouts.getMainOutputChannelSet();
+    if (input.isDisabled() || output.isDisabled() || input != output)
+        return false;
+    // Beyond stereo every layout must carry an LFE channel, where the subs go.
+    if (input.size() >= 3 && input.getChannelIndexForType(juce::AudioChannelSet::LFE) < 0)
+        return false;
+    return input.size() <= 16;
+}
+
+void CorvaneProcessor::stateWasApplied(juce::ValueTree)
+{
+    sendChangeMessage();
+}
+
+void CorvaneProcessor::prepareEngine(int sampleRate, bool force)
+{
+    StaticParameters wanted;
+    wanted.sample_rate = sampleRate;
+    const auto* inputBus = getBus(true, 0);
+    wanted.num_channels = inputBus != nullptr ? inputBus->getNumberOfChannels() : 0;
+    wanted.has_lfe = getTotalNumOutputChannels() >= 3;
+    if (wanted.has_lfe)
+    {
+        // Looked up every time: a layout change (say from L-R-LFE to 5.1) moves the LFE channel,
+        // and the record's comparison then rebuilds the engine.
+        lfeChannelIndex = inputBus != nullptr
+                              ? inputBus->getCurrentLayout().getChannelIndexForType(juce::AudioChannelSet::LFE)
+                              : -1;
+        wanted.lfe_channel = lfeChannelIndex;
+    }
+    wanted.peak_max_frequency = 400;
+    wanted.peak_threshold = 0.01f;
+    wanted.cepstrum_max_frequency = 1800;
+    wanted.weight_start_frequency = 120.0f;
+    wanted.weight_end_frequency = 300.0f;
+    wanted.weight_start_gain = 1.0f;
+    wanted.weight_end_gain = 0.04f;
+
+    if (!force && staticParameters.has_value() && *staticParameters == wanted)
+        return;
+
+    auto built = SubEngine::construct(wanted);
+    if (built == nullptr)
+    {
+        errorLog() << "Unable to construct, invalid static parameters" << std::endl;
+        return;
+    }
+    std::swap(engine, built);
+    staticParameters = wanted;
+    publishedLevels.publishSilence();
+    built.reset();
+}
+
+void CorvaneProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, bool bypassed)
+{
+    // Decaying filter and oscillator tails must not fall into slow denormal arithmetic; the
+    // previous mode comes back on every way out.
+    const juce::ScopedNoDenormals noDenormals;
+
+    prepareEngine(static_cast<int>(getSampleRate()), false);
+    if (engine == nullptr)
+    {
+        errorLog() << "No processor" << std::endl;
+        return;
+    }
+
+    // No admitted layout has more than 16 channels; a block that has them anyway is refused
+    // rather than read past the 16 channel weights.
+    const int channels = buffer.getNumChannels();
+    const int outputs = getTotalNumOutputChannels();
+    if (channels > 16 || outputs > 16)
+    {
+        errorLog() << "Unable to process" << std::endl;
+        return;
+    }
+
+    BufferView<float> view;
+    view.num_channels = static_cast<std::uint32_t>(channels);
+    view.num_samples = static_cast<std::uint64_t>(buffer.getNumSamples());
+    for (int c = 0; c < channels; ++c)
+        view.channel_data[static_cast<std::size_t>(c)] = buffer.getWritePointer(c);
+
+    const bool bypass = bypassed || isSoftBypassed();
+    ParameterValues values;
+    for (std::size_t key = 0; key < values.size(); ++key)
+        values[key] = parameterByKey[key]->get();
+    const auto dynamics = makeDynamicParameters(values, outputs, bypass);
+
+    if (!engine->update(dynamics))
+        errorLog() << "Unable to update, invalid dynamic parameters" << std::endl;
+    if (!engine->process(view))
+        errorLog() << "Unable to process" << std::endl;
+    publishedLevels.publish(engine->levels());
+}
+
+zv::corvane::v1::LevelSnapshot CorvaneProcessor::getLevelSnapshot() const
+{
+    return publishedLevels.read();
+}
+
+} // namespace zv::xq::corvane::v1

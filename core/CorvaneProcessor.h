@@ -1,0 +1,68 @@
+// The product processor: Corvane's buses, parameters and fixed answers on the framework base, and
+// the engine driver that builds the engine and runs it on every block.
+#pragma once
+
+#include "core/CorvaneParameters.h"
+#include "core/IPlugin.h"
+#include "core/LevelExchange.h"
+#include "engine/SubEngine.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace zv::xq::corvane::v1
+{
+
+class CorvaneProcessor : public zv::xq::IPlugin
+{
+public:
+    CorvaneProcessor();
+    ~CorvaneProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    void reset() override;
+    // Defined on the editor side, so that the core needs no editor header.
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void stateWasApplied(juce::ValueTree appliedState) override;
+
+    // Makes sure an engine built from the current settings exists; force builds one even when
+    // the settings have not changed.
+    void prepareEngine(int sampleRate, bool force);
+    // The whole block path: no lock, no allocation unless the engine must be rebuilt.
+    void processBlockInternal(juce::AudioBuffer<float>& buffer, bool bypassed);
+    // The last published level readings: all minus infinity without an engine. Any thread.
+    zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;
+
+    int lfeChannelIndex = -1;
+    std::optional<zv::corvane::v1::StaticParameters> staticParameters;
+    std::unique_ptr<zv::corvane::v1::SubEngine> engine;
+    LevelExchange publishedLevels;
+    ParameterMap parameterMap;
+
+private:
+    static BusesProperties corvaneBuses();
+
+    // The parameters by key, for the block path's reads.
+    std::array<juce::AudioParameterFloat*, numParameters> parameterByKey{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneProcessor)
+};
+
+} // namespace zv::xq::corvane::v1
