@@ -1,10 +1,14 @@
 # Thin wrapper over CMake. `make run` and `make test` each do all set-up on a fresh Debian 12.
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
+THREADS_DIR  ?= build-threads
 JOBS         ?= $(shell nproc)
 PREFIX       ?= $(HOME)/.local
+VST3_DIR     ?= $(HOME)/.vst3
+LV2_DIR      ?= $(HOME)/.lv2
+ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
 
-.PHONY: all packages configure build run test test-main test-sanitize bench clean
+.PHONY: all packages configure build run test test-main test-sanitize test-threads bench install clean
 
 all: build
 
@@ -27,7 +31,7 @@ run: build
 	@mkdir -p out
 	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav $(RUN_PARAMS)
 
-test: test-main test-sanitize
+test: test-main test-sanitize test-threads
 
 test-main: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -40,8 +44,24 @@ test-sanitize: packages
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The level hand-over between the audio thread and the editor, under ThreadSanitizer.
+test-threads: packages
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=thread
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(THREADS_DIR) --output-on-failure -R LevelExchange
+
+# The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
+# program under the prefix.
+install: build
+	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
+	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
+	cp -R "$(ARTEFACTS)/VST3/Corvane.vst3" "$(VST3_DIR)/"
+	cp -R "$(ARTEFACTS)/LV2/Corvane.lv2" "$(LV2_DIR)/"
+	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
+
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) out
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREADS_DIR) out

@@ -1,43 +1,95 @@
 #include "render/OfflineRenderer.h"
 
-#include "core/EngineParameterMapping.h"
-#include "engine/SubEngine.h"
+#include "core/CorvaneProcessor.h"
 
 #include <cmath>
 
 namespace zv::corvane::tools
 {
-using namespace zv::corvane::v1;
+namespace product = zv::xq::corvane::v1;
+
+juce::AudioChannelSet OfflineRenderer::layoutFor(int channels)
+{
+    using Set = juce::AudioChannelSet;
+    switch (channels)
+    {
+    case 1:
+        return Set::mono();
+    case 2:
+        return Set::stereo();
+    case 3:
+        return Set::channelSetWithChannels({Set::left, Set::right, Set::LFE});
+    case 4:
+        return Set::channelSetWithChannels({Set::left, Set::right, Set::centre, Set::LFE});
+    case 5:
+        return Set::channelSetWithChannels({Set::left, Set::right, Set::centre, Set::LFE, Set::centreSurround});
+    case 6:
+        return Set::create5point1();
+    case 7:
+        return Set::create6point1();
+    case 8:
+        return Set::create7point1();
+    default:
+        break;
+    }
+    if (channels < 1 || channels > 16)
+        return Set::disabled();
+    // Larger files: 7.1 followed by discrete channels.
+    Set set = Set::create7point1();
+    for (int i = 8; i < channels; ++i)
+        set.addChannel(static_cast<Set::ChannelType>(Set::discreteChannel0 + i));
+    return set;
+}
 
 std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<float>& input,
                                                     double sampleRate, int blockSize, bool raw,
-                                                    const xq::corvane::v1::ParameterValues& parameterValues,
+                                                    const product::ParameterValues& parameterValues,
                                                     bool bypass, std::string& error)
 {
     const int channels = input.getNumChannels();
-    if (channels > 16)
-    {
-        error = std::to_string(channels) + " channels; at most 16 are supported";
-        return std::nullopt;
-    }
-
-    StaticParameters parameters;
-    parameters.sample_rate = static_cast<std::int32_t>(sampleRate);
-    parameters.num_channels = channels;
-    // Interleaved files put the LFE after front left, right and centre.
-    parameters.has_lfe = channels >= 3;
-    parameters.lfe_channel = channels >= 4 ? 3 : 2;
-
-    auto engine = SubEngine::construct(parameters);
-    if (engine == nullptr || sampleRate != std::floor(sampleRate))
+    // Refused before a processor exists, which would log the failure in the user's error log.
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    const std::uint32_t multiplier = zv::corvane::v1::rate_multiplier(rate);
+    if (sampleRate != std::floor(sampleRate) || multiplier == 0 || (multiplier & (multiplier - 1)) != 0)
     {
         error = "unsupported sample rate " + juce::String(sampleRate, 0).toStdString()
                 + " Hz (44.1 or 48 kHz times a power of two)";
         return std::nullopt;
     }
+    const auto layout = layoutFor(channels);
+    if (layout.isDisabled())
+    {
+        error = std::to_string(channels) + " channels; at most 16 are supported";
+        return std::nullopt;
+    }
+
+    product::CorvaneProcessor processor;
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add(layout);
+    buses.outputBuses.add(layout);
+    if (!processor.setBusesLayout(buses))
+    {
+        error = std::to_string(channels) + " channels: no channel layout the plug-in accepts";
+        return std::nullopt;
+    }
+
+    // Set as a host or the editor would: snapped to the parameter's steps.
+    for (const auto& definition : product::parameterDefinitions())
+    {
+        auto* parameter = processor.parameterMap.at(definition.key);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(parameterValues[static_cast<std::size_t>(definition.key)]));
+    }
+
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+    if (processor.engine == nullptr)
+    {
+        error = "the plug-in could not prepare to play at " + juce::String(sampleRate, 0).toStdString() + " Hz";
+        return std::nullopt;
+    }
 
     RenderResult result;
-    result.latency = static_cast<int>(engine->latency());
+    result.latency = processor.getLatencySamples();
     const int length = input.getNumSamples();
     const int padded = raw ? length : length + result.latency;
 
@@ -46,27 +98,17 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
     for (int c = 0; c < channels; ++c)
         work.copyFrom(c, 0, input, c, 0, length);
 
-    // The parameters do not change during a render, so one record serves every block.
-    const DynamicParameters dynamics =
-        xq::corvane::v1::makeDynamicParameters(parameterValues, channels, bypass);
+    juce::MidiBuffer midi;
     for (int start = 0; start < padded; start += blockSize)
     {
-        BufferView<float> view;
-        view.num_channels = static_cast<std::uint32_t>(channels);
-        view.num_samples = static_cast<std::uint64_t>(std::min(blockSize, padded - start));
-        for (int c = 0; c < channels; ++c)
-            view.channel_data[static_cast<std::size_t>(c)] = work.getWritePointer(c, start);
-        if (!engine->update(dynamics))
-        {
-            error = "the engine refused the parameters";
-            return std::nullopt;
-        }
-        if (!engine->process(view))
-        {
-            error = "the engine refused a block";
-            return std::nullopt;
-        }
+        const int count = std::min(blockSize, padded - start);
+        juce::AudioBuffer<float> block(work.getArrayOfWritePointers(), channels, start, count);
+        if (bypass)
+            processor.processBlockBypassed(block, midi);
+        else
+            processor.processBlock(block, midi);
     }
+    processor.releaseResources();
 
     const int offset = raw ? 0 : result.latency;
     result.output.setSize(channels, length);

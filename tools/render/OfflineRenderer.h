@@ -1,4 +1,4 @@
-// Runs a whole signal through the effect in host-sized blocks, as a host would.
+// Runs a whole signal through the plug-in's processor in host-sized blocks, as a host would.
 #pragma once
 
 #include "core/ParameterTable.h"
@@ -21,13 +21,19 @@ class OfflineRenderer
 {
 public:
     // Time-aligned unless `raw`: the latency is trimmed from the front and the tail flushed, so the
-    // output has the input's length either way. Every block gets the record the plug-in would
-    // build from `parameterValues` and `bypass`. Nothing, with a message, when the effect cannot
-    // run at this rate and channel count.
+    // output has the input's length either way. The processor's parameters are set to
+    // `parameterValues` before the first block; `bypass` processes every block as the host's
+    // bypass does. Nothing, with a message, when the plug-in cannot run at this rate and channel
+    // count.
     static std::optional<RenderResult> render(const juce::AudioBuffer<float>& input, double sampleRate,
                                               int blockSize, bool raw,
                                               const zv::xq::corvane::v1::ParameterValues& parameterValues,
                                               bool bypass, std::string& error);
+
+    // The layout a file of `channels` channels is played in: mono, stereo, and from three channels
+    // on the surround layout of that size with its LFE where a WAV file keeps it (after left, right
+    // and, from four channels, centre). A disabled set when there is none.
+    static juce::AudioChannelSet layoutFor(int channels);
 };
 
 } // namespace zv::corvane::tools

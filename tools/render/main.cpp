@@ -4,6 +4,8 @@
 #include "render/RenderOptions.h"
 #include "render/SignalGenerator.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -48,6 +50,9 @@ int fail(const std::string& message, int code = 1)
 
 int main(int argc, char** argv)
 {
+    // The processor's parameter state needs JUCE's message system; no window is ever opened.
+    const juce::ScopedJuceInitialiser_GUI juce;
+
     std::string error;
     const auto options = RenderOptions::parse({argv + 1, argv + argc}, error);
     if (!options)
