@@ -5,7 +5,9 @@ juce_add_plugin(Corvane
     PRODUCT_NAME "Corvane"
     COMPANY_NAME "Vandrell"
     COMPANY_WEBSITE "https://vandrell-audio.com"
-    COMPANY_EMAIL "support@vandrell-audio.com"
+    # A URI: the LV2 manifest writes it as the maintainer's foaf:mbox, where a bare address
+    # would be read as a file inside the bundle (VST3 factories use the mailto: form too).
+    COMPANY_EMAIL "mailto:support@vandrell-audio.com"
     DESCRIPTION "Low-end reinforcement: three synthesised subs and a saturated low band"
     VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Vdrl

@@ -216,7 +216,8 @@ TEST_F(ErrorLog, LinesFromSeveralThreadsStayWhole)
     const juce::String text = logFile().loadFileAsString();
     ASSERT_TRUE(text.endsWith("\n"));
     juce::StringArray lines;
-    lines.addLines(text.trimEnd());
+    // Only the final newline goes: a line without padding ends in a space.
+    lines.addLines(text.dropLastCharacters(1));
     ASSERT_EQ(lines.size(), threadCount * lineCount);
 
     const std::regex pattern("thread (\\d+) line (\\d+) (x*)");
