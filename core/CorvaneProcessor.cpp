@@ -30,6 +30,9 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
     for (const auto& [key, parameter] : parameterMap)
         parameterByKey[static_cast<std::size_t>(key)] = parameter;
     applyState(juce::ValueTree(stateType), true, true);
+    // Some hosts ask for the latency before they prepare the plug-in: give them the one it has at
+    // 44.1 and 48 kHz; prepareToPlay reports the real one.
+    setLatencySamples(4 * 1024);
 }
 
 CorvaneProcessor::~CorvaneProcessor()

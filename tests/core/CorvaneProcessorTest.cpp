@@ -124,6 +124,7 @@ TEST_F(CorvaneProcessorTest, FixedAnswersAndBusesEnabledFromTheStart)
 TEST_F(CorvaneProcessorTest, LatencyFollowsTheRateAndStaysOnARefusedOne)
 {
     CorvaneProcessor processor;
+    EXPECT_EQ(processor.getLatencySamples(), 4096) << "for hosts that ask before preparing";
     for (const auto& [rate, latency] : {std::pair{44100.0, 4096}, {48000.0, 4096}, {96000.0, 8192}})
     {
         processor.prepareToPlay(rate, 512);
