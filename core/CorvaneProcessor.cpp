@@ -2,6 +2,7 @@
 
 #include "core/EngineParameterMapping.h"
 #include "core/ErrorLog.h"
+#include "core/LinkWatcher.h"
 #include "core/RangedB.h"
 
 namespace zv::xq::corvane::v1
@@ -29,11 +30,13 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
     createParameters(valueTreeState, parameterMap);
     for (const auto& [key, parameter] : parameterMap)
         parameterByKey[static_cast<std::size_t>(key)] = parameter;
+    linkWatcher = std::make_unique<LinkWatcher>(*this);
     applyState(juce::ValueTree(stateType), true, true);
 }
 
 CorvaneProcessor::~CorvaneProcessor()
 {
+    linkWatcher.reset();
     parameterMap.clear();
     engine.reset();
 }
