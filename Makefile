@@ -7,6 +7,7 @@ PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
 LV2_DIR      ?= $(HOME)/.lv2
 ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
+FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 
 .PHONY: all packages configure build run test test-main test-sanitize test-threads bench install clean
 
@@ -15,8 +16,9 @@ all: build
 packages:
 	@./tools/setup/install-packages.sh
 
+# The install prefix is built in: the plug-in reads its factory presets from under it.
 configure: packages
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -52,13 +54,15 @@ test-threads: packages
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(THREADS_DIR) --output-on-failure -R LevelExchange
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
-# program under the prefix.
+# program and the factory presets under the prefix.
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
-	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
+	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2" "$(FACTORY_DIR)"
 	cp -R "$(ARTEFACTS)/VST3/Corvane.vst3" "$(VST3_DIR)/"
 	cp -R "$(ARTEFACTS)/LV2/Corvane.lv2" "$(LV2_DIR)/"
 	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
+	mkdir -p "$(FACTORY_DIR)"
+	cp -R "$(BUILD_DIR)/factory-presets/." "$(FACTORY_DIR)/"
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench

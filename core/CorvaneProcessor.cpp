@@ -2,6 +2,7 @@
 
 #include "core/EngineParameterMapping.h"
 #include "core/ErrorLog.h"
+#include "core/LinkWatcher.h"
 #include "core/RangedB.h"
 
 namespace zv::xq::corvane::v1
@@ -29,6 +30,7 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
     createParameters(valueTreeState, parameterMap);
     for (const auto& [key, parameter] : parameterMap)
         parameterByKey[static_cast<std::size_t>(key)] = parameter;
+    linkWatcher = std::make_unique<LinkWatcher>(*this);
     applyState(juce::ValueTree(stateType), true, true);
     // Some hosts ask for the latency before they prepare the plug-in: give them the one it has at
     // 44.1 and 48 kHz; prepareToPlay reports the real one.
@@ -37,6 +39,7 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
 
 CorvaneProcessor::~CorvaneProcessor()
 {
+    linkWatcher.reset();
     parameterMap.clear();
     engine.reset();
 }

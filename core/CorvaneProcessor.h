@@ -17,6 +17,9 @@ namespace zv::xq::corvane::v1
 class CorvaneProcessor : public zv::xq::IPlugin
 {
 public:
+    // Moves the same row of the other linked columns with a control of a linked column.
+    class LinkWatcher;
+
     CorvaneProcessor();
     ~CorvaneProcessor() override;
 
@@ -55,6 +58,7 @@ public:
     std::unique_ptr<zv::corvane::v1::SubEngine> engine;
     LevelExchange publishedLevels;
     ParameterMap parameterMap;
+    std::unique_ptr<LinkWatcher> linkWatcher;
 
 private:
     static BusesProperties corvaneBuses();

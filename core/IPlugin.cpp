@@ -11,11 +11,17 @@
 
 #include "core/ErrorLog.h"
 #include "core/StateReader.h"
+#include "core/UndoableSymmetricFunction.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include <sys/stat.h>
+
+#ifndef CORVANE_DATA_DIR
+#error "CORVANE_DATA_DIR (the install prefix's data folder) must be defined by the build"
+#endif
 
 namespace zv::xq
 {
@@ -37,6 +43,53 @@ juce::String resolvedPath(const juce::File& file)
     const std::unique_ptr<char, decltype(&std::free)> resolved(
         ::realpath(file.getFullPathName().toRawUTF8(), nullptr), &std::free);
     return resolved != nullptr ? juce::String::fromUTF8(resolved.get()) : juce::String();
+}
+
+// Replaces the target only once the whole content is on disk: a write that fails at any point
+// leaves the old file as it was and no temporary file behind.
+bool replaceFileWith(const juce::File& target, const juce::MemoryBlock& content)
+{
+    // Hidden and without the preset extension, so that no preset list ever shows it.
+    const juce::TemporaryFile temporary(target, target.getParentDirectory().getNonexistentChildFile(
+                                                    "." + target.getFileName(), ".tmp", false));
+    const auto& written = temporary.getFile();
+    {
+        juce::FileOutputStream output(written);
+        if (!output.openedOk() || !output.write(content.getData(), content.getSize()))
+            return false;
+        output.flush(); // also syncs to the disk
+        if (output.getStatus().failed())
+            return false;
+    }
+    // A short write reports no error of its own.
+    if (written.getSize() != static_cast<juce::int64>(content.getSize()))
+        return false;
+    return std::rename(written.getFullPathName().toRawUTF8(),
+                       target.getFullPathName().toRawUTF8()) == 0;
+}
+
+// Copies source into target but keeps the children that are already in place (same type and
+// "id" at the same index) and only copies their properties: undo steps recorded before an A/B
+// swap hold those very children, and would change detached copies after one.
+void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
+{
+    static const juce::Identifier idProperty{"id"};
+    if (target == source)
+        return;
+    target.copyPropertiesFrom(source, nullptr);
+    const int numChildren = source.getNumChildren();
+    for (int i = 0; i < numChildren; ++i)
+    {
+        const auto from = source.getChild(i);
+        const auto to = target.getChild(i);
+        if (to.isValid() && to.getType() == from.getType() &&
+            to.getProperty(idProperty) == from.getProperty(idProperty))
+            copyKeepingChildren(to, from);
+        else
+            target.addChild(from.createCopy(), i, nullptr);
+    }
+    while (target.getNumChildren() > numChildren)
+        target.removeChild(target.getNumChildren() - 1, nullptr);
 }
 
 template <typename Function>
@@ -86,7 +139,7 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
     if (!state.isValid() || replace)
         valueTreeState.replaceState(newState); // the tree itself, under the state's lock
     else
-        state.copyPropertiesAndChildrenFrom(newState, nullptr);
+        copyKeepingChildren(state, newState);
 
     presetCurrent.referTo(state, presetCurrentProperty, nullptr, defaultPresetName);
     stateWasApplied(newState);
@@ -193,6 +246,119 @@ juce::File IPlugin::findPresetFile(const juce::String& presetFolder, const juce:
         !S_ISREG(status.st_mode))
         return {};
     return juce::File(filePath);
+}
+
+bool IPlugin::savePreset(const juce::String& path, bool makeCurrent)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return false;
+    const juce::File file(path);
+    if (file.isDirectory() || (file.exists() && !file.hasWriteAccess()) ||
+        file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    // What the user hears: parameter values not yet written back go into the tree first.
+    const auto tree = valueTreeState.copyState();
+    juce::MemoryBlock content;
+    {
+        juce::MemoryOutputStream output(content, false);
+        tree.writeToStream(output);
+    }
+    if (!replaceFileWith(file, content))
+        return false;
+
+    if (makeCurrent)
+        makePresetCurrent(file, tree);
+    return true;
+}
+
+bool IPlugin::loadPreset(const juce::String& path)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return false;
+    const juce::File file(path);
+    auto tree = StateReader::readTree(file, stateType);
+    if (!tree.isValid())
+        return false;
+
+    // The file's own name and soft bypass are not taken: those of the current state stay.
+    tree.copyPropertiesFrom(valueTreeState.state, nullptr);
+    prepareIncomingState(tree);
+    applyState(tree.createCopy(), false, true);
+    makePresetCurrent(file, tree);
+    updateHostDisplay();
+    return true;
+}
+
+void IPlugin::makePresetCurrent(const juce::File& presetFile, juce::ValueTree referenceState)
+{
+    presetState = referenceState.createCopy();
+    presetCurrent = getPresetNameOf(presetFile);
+    presetState.copyPropertiesFrom(valueTreeState.state, nullptr);
+    presetModified = false;
+}
+
+juce::String IPlugin::getPresetNameOf(const juce::File& presetFile)
+{
+    const auto folder = getPresetFolder();
+    auto name = juce::File::isAbsolutePath(folder)
+                    ? presetFile.getRelativePathFrom(juce::File(folder))
+                    : presetFile.getFullPathName();
+    if (name.endsWith(presetFileExtension))
+        name = name.dropLastCharacters(4);
+    return name;
+}
+
+juce::File IPlugin::getFactoryPresetFolder() const
+{
+    return juce::File(CORVANE_DATA_DIR)
+        .getChildFile(makerName)
+        .getChildFile("Factory Presets")
+        .getChildFile(stateType.toString().removeCharacters(" "));
+}
+
+void IPlugin::restoreFactoryPresets()
+{
+    const auto factory = getFactoryPresetFolder();
+    const auto folder = getPresetFolder();
+    if (factory.isDirectory() && juce::File::isAbsolutePath(folder))
+        factory.copyDirectoryTo(juce::File(folder));
+}
+
+void IPlugin::copyStateToOther()
+{
+    abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
+    abState = 0;
+    undoManager.sendChangeMessage();
+}
+
+void IPlugin::swapABState()
+{
+    // Pending parameter values join the transaction of the change that made them, not the swap.
+    valueTreeState.copyState();
+    undoManager.beginNewTransaction();
+    undoManager.perform(new UndoableSymmetricFunction([this] { exchangeWithOther(); }));
+    updateHostDisplay();
+}
+
+void IPlugin::exchangeWithOther()
+{
+    auto& state = valueTreeState.state;
+    if (state == abOther || (state.isValid() && abOther.isValid() && abOther.isEquivalentTo(state)))
+    {
+        abState = 0;
+        return;
+    }
+
+    // Taken first: the values copied in below move the flag on their way.
+    const int activeSide = abState;
+    auto outgoing = state.createCopy();
+    // Soft bypass and the current preset's name belong to the instance, not to a side.
+    abOther.copyPropertiesFrom(outgoing, nullptr);
+    prepareIncomingState(abOther);
+    applyState(abOther, false, false);
+    abOther = outgoing;
+    abState = activeSide == 1 ? 2 : 1;
 }
 
 void IPlugin::resetABComparison()

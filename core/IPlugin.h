@@ -34,6 +34,9 @@ public:
         virtual void pluginStateLoaded() = 0;
     };
 
+    // Wraps the A/B swap for the undo manager.
+    class UndoableSymmetricFunction;
+
     // The state tree's own properties and child, and the name of the current preset when no
     // preset file is current.
     static const juce::Identifier presetCurrentProperty; // "preset_current"
@@ -49,7 +52,9 @@ public:
 
     // Installs a state tree. replace (or a state not yet valid) makes newState itself the state
     // and clears the undo history; otherwise its properties and children are copied into the
-    // existing state without undo. resetAB makes the other A/B slot a copy of the new state.
+    // existing state without undo, into the children already there where they match, so that
+    // the undo history still reaches the state. resetAB makes the other A/B slot a copy of the
+    // new state.
     // An invalid tree is ignored.
     void applyState(juce::ValueTree newState, bool resetAB, bool replace);
 
@@ -63,6 +68,29 @@ public:
     void setSoftBypass(bool shouldBeBypassed);
     // For the audio thread: lock-free, kept in step with "soft_bypass".
     bool isSoftBypassed() const noexcept { return softBypassOnAudioThread.load(); }
+
+    // Writes the state, with parameter values not yet written back to it, into a preset file:
+    // through a temporary file in the same folder (created if missing), so that a failed write
+    // never leaves a damaged or missing preset. makeCurrent makes the file the current,
+    // unmodified preset. False, with the file, the name and the flags as they were, on any
+    // failure.
+    bool savePreset(const juce::String& path, bool makeCurrent);
+    // Installs a preset file as the state, replacing it and clearing the undo history; soft
+    // bypass and the A/B slot stay. The file is outside input: one that is not a bounded,
+    // complete tree of this product's type is refused (false) and changes nothing.
+    bool loadPreset(const juce::String& path);
+    // Copies the factory presets into the preset folder, overwriting files of the same name.
+    void restoreFactoryPresets();
+    // Where the installed factory presets are: the install prefix's data folder, the maker and
+    // "Factory Presets", then the plug-in's name without spaces.
+    virtual juce::File getFactoryPresetFolder() const;
+    // The preset name of a file: its path relative to the preset folder, without ".zvp".
+    juce::String getPresetNameOf(const juce::File& presetFile);
+
+    // A/B: the copy makes both sides the current sound; the swap exchanges the state with the
+    // other side as one undoable transaction of its own.
+    void copyStateToOther();
+    void swapABState();
 
     // Null and duplicates are ignored.
     void addPluginListener(Listener* listener);
@@ -109,6 +137,11 @@ public:
     juce::CachedValue<bool> softBypass;
 
 private:
+    // The swap itself, run on perform, undo and redo.
+    void exchangeWithOther();
+    // The name goes into the state and into the reference tree alike, so that coming back to
+    // the preset's sound reads as unmodified again.
+    void makePresetCurrent(const juce::File& presetFile, juce::ValueTree referenceState);
     void resetABComparison();
     void updatePresetModified();
     // The file of the tree's current preset; falls back to the default name in the tree when

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace zv::xq
 {
 namespace
@@ -436,7 +438,10 @@ juce::ValueTree StateReader::readTree(const void* data, std::size_t numBytes,
 
 juce::ValueTree StateReader::readTree(const juce::File& file, const juce::Identifier& rootType)
 {
-    if (!file.existsAsFile() || file.getSize() > static_cast<juce::int64>(maxStateBytes))
+    // Only a regular file: opening a pipe or a device for reading could block or never end.
+    struct stat status = {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        file.getSize() > static_cast<juce::int64>(maxStateBytes))
         return {};
 
     juce::FileInputStream input(file);

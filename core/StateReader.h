@@ -24,6 +24,7 @@ public:
     // UTF-8 text, known value types and finite numbers.
     static juce::ValueTree readTree(const void* data, std::size_t numBytes,
                                     const juce::Identifier& rootType);
+    // The same from a file, which must be a regular file (links to one are followed).
     static juce::ValueTree readTree(const juce::File& file, const juce::Identifier& rootType);
 
     // The document of a legacy "VC2!" XML blob (magic, 32-bit text length, UTF-8 text), or null

@@ -60,6 +60,13 @@ public:
         return xmlHook ? xmlHook(xml) : false;
     }
 
+    // A test's own folder when set; the installed one otherwise.
+    juce::File getFactoryPresetFolder() const override
+    {
+        return factoryPresetFolder != juce::File() ? factoryPresetFolder
+                                                   : IPlugin::getFactoryPresetFolder();
+    }
+
     const juce::String getName() const override { return "Corvane"; }
     void prepareToPlay(double, int) override {}
     void releaseResources() override {}
@@ -79,6 +86,7 @@ public:
     zv::xq::corvane::v1::ParameterMap parameterMap;
     std::vector<juce::String> offeredXml; // tag names, "(none)" for null
     std::function<bool(const juce::XmlElement*)> xmlHook;
+    juce::File factoryPresetFolder;
 
 private:
     void record(const std::string& event)

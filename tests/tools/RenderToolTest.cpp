@@ -1,9 +1,15 @@
 // corvane-render as a user runs it: real files in a temporary folder, real exit codes.
+#include "core/CorvaneProcessor.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -58,8 +64,47 @@ protected:
         return file;
     }
 
+    // A preset saved by the plug-in's processor with these plain values.
+    juce::File writePreset(const juce::String& name,
+                           const std::vector<std::pair<const char*, float>>& values)
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        zv::xq::corvane::v1::CorvaneProcessor processor;
+        for (const auto& [identifier, value] : values)
+        {
+            auto* parameter = processor.valueTreeState.getParameter(identifier);
+            EXPECT_NE(parameter, nullptr) << identifier;
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        }
+        processor.setSoftBypass(true); // never taken from a preset
+        const juce::File file = folder.getChildFile(name);
+        EXPECT_TRUE(processor.savePreset(file.getFullPathName(), false));
+        return file;
+    }
+
     juce::File folder;
 };
+
+juce::AudioBuffer<float> samplesOf(const juce::File& file)
+{
+    auto reader = openWav(file);
+    juce::AudioBuffer<float> buffer;
+    if (reader == nullptr)
+        return buffer;
+    buffer.setSize(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * size_t(a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
 } // namespace
 
 TEST_F(RenderTool, RendersGeneratedSignalsToFloatWavOfTheInputLength)
@@ -198,4 +243,94 @@ TEST_F(RenderTool, ReportsTheSnappedParametersThatDifferFromTheDefaults)
     EXPECT_EQ(juce::StringArray::fromLines(list.output.trim()).size(), 48);
     EXPECT_TRUE(list.output.contains("sub_gain_dB_A             -100.0 to 12.0 dB, default -100.0"))
         << list.output;
+}
+
+TEST_F(RenderTool, APresetSoundsAsItsValuesAndParamsApplyAfterIt)
+{
+    const juce::File preset = writePreset("Deep Bass.zvp", {{"sub_gain_dB_A", -6.0f},
+                                                           {"sat_gain_dB", -12.0f},
+                                                           {"sat_drive", 30.0f}});
+    const juce::File withPreset = folder.getChildFile("preset.wav");
+    const juce::File withParams = folder.getChildFile("params.wav");
+    const juce::StringArray signal{"gen:bassline", "--seconds", "0.5"};
+
+    juce::StringArray args{signal};
+    args.addArray({withPreset.getFullPathName(), "--preset", preset.getFullPathName()});
+    const ToolRun run = render(args);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("preset " + preset.getFullPathName() + "\n")) << run.output;
+    // The preset's soft bypass is not taken: the effect runs.
+    EXPECT_TRUE(run.output.contains(
+        "parameters: sub_gain_dB_A=-6.0 dB, sat_gain_dB=-12.0 dB, sat_drive=30\n"))
+        << run.output;
+
+    args = signal;
+    args.addArray({withParams.getFullPathName(), "--param", "sub_gain_dB_A=-6", "--param",
+                   "sat_gain_dB=-12", "--param", "sat_drive=30"});
+    ASSERT_EQ(render(args).exitCode, 0);
+    EXPECT_TRUE(sameSamples(samplesOf(withPreset), samplesOf(withParams)));
+
+    // A --param given as well is set over the preset, wherever it stands on the line.
+    args = signal;
+    args.addArray({"--param", "sat_drive=50", withPreset.getFullPathName(), "--preset",
+                   preset.getFullPathName(), "--param", "sub_drive_A=10"});
+    const ToolRun over = render(args);
+    ASSERT_EQ(over.exitCode, 0) << over.output;
+    EXPECT_TRUE(over.output.contains(
+        "parameters: sub_gain_dB_A=-6.0 dB, sub_drive_A=10 %, sat_gain_dB=-12.0 dB, sat_drive=50\n"))
+        << over.output;
+
+    const ToolRun help = render({"--help"});
+    EXPECT_TRUE(help.output.contains("--preset FILE.zvp")) << help.output;
+    EXPECT_TRUE(help.output.contains("applied after --preset")) << help.output;
+}
+
+TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
+{
+    const juce::File text = folder.getChildFile("notes.zvp");
+    ASSERT_TRUE(text.replaceWithText("not a preset"));
+    const juce::File foreign = folder.getChildFile("foreign.zvp");
+    {
+        juce::ValueTree other("OtherPlugin");
+        other.setProperty("x", 1, nullptr);
+        juce::FileOutputStream stream(foreign);
+        ASSERT_TRUE(stream.openedOk());
+        other.writeToStream(stream);
+    }
+    const juce::File truncated = folder.getChildFile("truncated.zvp");
+    {
+        const juce::File good = writePreset("good.zvp", {{"sat_drive", 30.0f}});
+        juce::MemoryBlock content;
+        ASSERT_TRUE(good.loadFileAsData(content));
+        ASSERT_TRUE(truncated.replaceWithData(content.getData(), content.getSize() / 2));
+    }
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+
+    const struct
+    {
+        juce::String preset;
+        const char* message;
+        int exitCode;
+    } cases[] = {
+        {folder.getChildFile("missing.zvp").getFullPathName(), "no such preset file", 1},
+        {folder.getFullPathName(), "no such preset file", 1},
+        {text.getFullPathName(), "not a Corvane preset", 1},
+        {foreign.getFullPathName(), "not a Corvane preset", 1},
+        {truncated.getFullPathName(), "not a Corvane preset", 1},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = render({"gen:sine", out, "--seconds", "0.1", "--preset", c.preset});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.preset;
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << c.preset;
+    }
+
+    const ToolRun twice = render({"gen:sine", out, "--preset", text.getFullPathName(), "--preset",
+                                  text.getFullPathName()});
+    EXPECT_EQ(twice.exitCode, 2);
+    EXPECT_TRUE(twice.output.contains("--preset may be given once")) << twice.output;
+    EXPECT_EQ(render({"gen:sine", out, "--preset"}).exitCode, 2);
+    EXPECT_FALSE(juce::File(out).exists());
 }

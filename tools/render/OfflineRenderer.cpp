@@ -42,10 +42,11 @@ juce::AudioChannelSet OfflineRenderer::layoutFor(int channels)
 }
 
 std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<float>& input,
-                                                    double sampleRate, int blockSize, bool raw,
-                                                    const product::ParameterValues& parameterValues,
-                                                    bool bypass, std::string& error)
+                                                    double sampleRate, const RenderOptions& options,
+                                                    std::string& error)
 {
+    const int blockSize = options.block_size;
+    const bool raw = options.raw;
     const int channels = input.getNumChannels();
     // Refused before a processor exists, which would log the failure in the user's error log.
     const auto rate = static_cast<std::uint32_t>(sampleRate);
@@ -73,11 +74,30 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
         return std::nullopt;
     }
 
+    if (!options.preset.empty())
+    {
+        const auto preset = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(options.preset));
+        if (!preset.existsAsFile())
+        {
+            error = "no such preset file: '" + options.preset + "'";
+            return std::nullopt;
+        }
+        if (!processor.loadPreset(preset.getFullPathName()))
+        {
+            error = "not a Corvane preset (damaged, too large or of another product): '" + options.preset + "'";
+            return std::nullopt;
+        }
+    }
+
     // Set as a host or the editor would: snapped to the parameter's steps.
+    RenderResult result;
     for (const auto& definition : product::parameterDefinitions())
     {
+        const auto key = static_cast<std::size_t>(definition.key);
         auto* parameter = processor.parameterMap.at(definition.key);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(parameterValues[static_cast<std::size_t>(definition.key)]));
+        if (options.parameterGiven[key])
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(options.parameters[key]));
+        result.parameters[key] = parameter->get();
     }
 
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
@@ -88,7 +108,6 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
         return std::nullopt;
     }
 
-    RenderResult result;
     result.latency = processor.getLatencySamples();
     const int length = input.getNumSamples();
     const int padded = raw ? length : length + result.latency;
@@ -103,7 +122,7 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
     {
         const int count = std::min(blockSize, padded - start);
         juce::AudioBuffer<float> block(work.getArrayOfWritePointers(), channels, start, count);
-        if (bypass)
+        if (options.bypass)
             processor.processBlockBypassed(block, midi);
         else
             processor.processBlock(block, midi);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ParameterTable.h"
+#include "render/RenderOptions.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,20 +16,20 @@ struct RenderResult
 {
     juce::AudioBuffer<float> output;
     int latency = 0;
+    // The plain values the plug-in ran with: the preset's, then the --param values over them.
+    zv::xq::corvane::v1::ParameterValues parameters{};
 };
 
 class OfflineRenderer
 {
 public:
-    // Time-aligned unless `raw`: the latency is trimmed from the front and the tail flushed, so the
-    // output has the input's length either way. The processor's parameters are set to
-    // `parameterValues` before the first block; `bypass` processes every block as the host's
-    // bypass does. Nothing, with a message, when the plug-in cannot run at this rate and channel
-    // count.
+    // In the options' block size; time-aligned unless `raw`: the latency is trimmed from the front
+    // and the tail flushed, so the output has the input's length either way. Before the first
+    // block the options' preset is loaded, then the parameters given on the command line are set;
+    // `bypass` processes every block as the host's bypass does. Nothing, with a message, when the
+    // preset is refused or the plug-in cannot run at this rate and channel count.
     static std::optional<RenderResult> render(const juce::AudioBuffer<float>& input, double sampleRate,
-                                              int blockSize, bool raw,
-                                              const zv::xq::corvane::v1::ParameterValues& parameterValues,
-                                              bool bypass, std::string& error);
+                                              const RenderOptions& options, std::string& error);
 
     // The layout a file of `channels` channels is played in: mono, stereo, and from three channels
     // on the surround layout of that size with its LFE where a WAV file keeps it (after left, right

@@ -86,8 +86,9 @@ bool parse_parameter(const std::string& text, RenderOptions& options, std::strin
         error = identifier + " must be from " + range_of(*definition) + ", not '" + number + "'";
         return false;
     }
-    options.parameters[static_cast<std::size_t>(definition->key)] =
-        snapToInterval(*definition, static_cast<float>(value));
+    const auto key = static_cast<std::size_t>(definition->key);
+    options.parameters[key] = snapToInterval(*definition, static_cast<float>(value));
+    options.parameterGiven[key] = true;
     return true;
 }
 } // namespace
@@ -104,7 +105,8 @@ std::string RenderOptions::usage()
            "  --raw               keep the plug-in latency (output has the input's length);\n"
            "                      default: time-aligned with the input\n"
            "  --param ID=VALUE    set a parameter in its plain unit (Hz, dB, percent), e.g.\n"
-           "                      --param sub_gain_dB_A=-6; repeatable\n"
+           "                      --param sub_gain_dB_A=-6; repeatable; applied after --preset\n"
+           "  --preset FILE.zvp   load a preset file (as saved by the plug-in) before rendering\n"
            "  --bypass            render with the effect bypassed\n"
            "  --list-params       the parameters with their ranges and defaults\n"
            "  -h, --help          this text\n";
@@ -151,6 +153,18 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
             const std::string* v = value("--param");
             if (v == nullptr || !parse_parameter(*v, options, error))
                 return std::nullopt;
+        }
+        else if (arg == "--preset")
+        {
+            const std::string* v = value("--preset");
+            if (v == nullptr)
+                return std::nullopt;
+            if (v->empty() || !options.preset.empty())
+            {
+                error = v->empty() ? "--preset needs a file" : "--preset may be given once";
+                return std::nullopt;
+            }
+            options.preset = *v;
         }
         else if (arg == "--seconds")
         {
@@ -233,12 +247,12 @@ std::string RenderOptions::parameterList()
     return list;
 }
 
-std::string RenderOptions::parameterSummary() const
+std::string RenderOptions::parameterSummary(const zv::xq::corvane::v1::ParameterValues& values) const
 {
     std::string summary;
     for (const ParameterDefinition& d : parameterDefinitions())
     {
-        const float value = parameters[static_cast<std::size_t>(d.key)];
+        const float value = values[static_cast<std::size_t>(d.key)];
         if (value == d.defaultValue)
             continue;
         summary += (summary.empty() ? "" : ", ") + std::string(d.identifier) + "="

@@ -88,9 +88,7 @@ int main(int argc, char** argv)
         input = std::move(*content);
     }
 
-    auto rendered =
-        OfflineRenderer::render(input.buffer, input.sampleRate, options->block_size, options->raw,
-                                options->parameters, options->bypass, error);
+    auto rendered = OfflineRenderer::render(input.buffer, input.sampleRate, *options, error);
     if (!rendered)
         return fail(error);
 
@@ -103,7 +101,8 @@ int main(int argc, char** argv)
               << options->block_size << "\n"
               << "  latency " << rendered->latency << " samples ("
               << (options->raw ? "kept" : "trimmed, output time-aligned") << ")\n"
-              << "  parameters: " << options->parameterSummary() << "\n"
+              << (options->preset.empty() ? "" : "  preset " + options->preset + "\n")
+              << "  parameters: " << options->parameterSummary(rendered->parameters) << "\n"
               << "  in:  peak " << decibels(peakOf(input.buffer)) << " dBFS, RMS "
               << decibels(rmsOf(input.buffer)) << " dBFS\n"
               << "  out: peak " << decibels(peakOf(rendered->output)) << " dBFS, RMS "

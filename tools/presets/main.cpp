@@ -1,0 +1,102 @@
+// corvane-factory-presets: writes the factory presets into a folder, each built through the
+// plug-in's own processor and saved as the plug-in saves a preset.
+#include "core/CorvaneProcessor.h"
+#include "core/LinkWatcher.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace zv::xq::corvane::v1;
+
+struct FactoryPreset
+{
+    const char* name; // a path below the factory folder, without extension
+    std::vector<std::pair<const char*, float>> values;
+    std::vector<int> linkedColumns;
+};
+
+// clang-format off
+const std::vector<FactoryPreset>& factoryPresets()
+{
+    static const std::vector<FactoryPreset> presets{
+        {"Gentle Sub",
+         {{"sub_gain_dB_A", -12.0f}, {"sub_gain_dB_B", -15.0f},
+          {"sub_dynamicsA", 80.0f}, {"sub_dynamicsB", 80.0f},
+          {"sub_bodyA", 20.0f}, {"sub_bodyB", 20.0f}},
+         {0, 1}},
+        {"Punchy Kick",
+         {{"sub_Xover_B", 80.0f}, {"sub_gain_dB_B", -4.0f}, {"sub_gain_dB_C", -8.0f},
+          {"sub_drive_B", 20.0f}, {"sub_drive_C", 15.0f},
+          {"sub_attackB", 70.0f}, {"sub_attackC", 60.0f}},
+         {1, 2}},
+        {"Warm Saturation",
+         {{"sub_gain_dB_A", -15.0f},
+          {"sat_gain_dB", -6.0f}, {"sat_drive", 40.0f}, {"sat_color", 50.0f},
+          {"sat_lowpass", 250.0f}},
+         {}},
+        {"Mastering/Low End Lift",
+         {{"sub_gain_dB_A", -18.0f}, {"sub_gain_dB_B", -21.0f}, {"sub_gain_dB_C", -24.0f},
+          {"sub_drive_A", 10.0f}, {"sub_drive_B", 10.0f}, {"sub_drive_C", 10.0f},
+          {"sat_gain_dB", -18.0f}, {"sat_drive", 20.0f},
+          {"output_gain_dB", -1.0f}},
+         {0, 1, 2, 3}},
+    };
+    return presets;
+}
+// clang-format on
+
+bool write(const FactoryPreset& preset, const juce::File& folder)
+{
+    CorvaneProcessor processor;
+    for (const auto& [identifier, value] : preset.values)
+    {
+        const auto* definition = findParameter(identifier);
+        if (definition == nullptr)
+        {
+            std::cerr << "corvane-factory-presets: " << preset.name << ": unknown parameter "
+                      << identifier << "\n";
+            return false;
+        }
+        auto* parameter = processor.parameterMap.at(definition->key);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        if (parameter->get() != snapToInterval(*definition, value))
+        {
+            std::cerr << "corvane-factory-presets: " << preset.name << ": " << identifier
+                      << " cannot hold " << value << "\n";
+            return false;
+        }
+    }
+    for (const int column : preset.linkedColumns)
+        processor.linkWatcher->setLinked(column, true);
+
+    const auto file = folder.getChildFile(juce::String(preset.name) + ".zvp");
+    if (!processor.savePreset(file.getFullPathName(), false))
+    {
+        std::cerr << "corvane-factory-presets: cannot write " << file.getFullPathName() << "\n";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The processor's parameter state needs JUCE's message system; no window is ever opened.
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc != 2)
+    {
+        std::cerr << "usage: corvane-factory-presets FOLDER\n";
+        return 2;
+    }
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    for (const auto& preset : factoryPresets())
+        if (!write(preset, folder))
+            return 1;
+    return 0;
+}
