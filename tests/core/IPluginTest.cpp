@@ -1,6 +1,7 @@
 // The framework base through a small product processor: state tree, host blob, listeners, soft
 // bypass, preset-state flags and re-attachment of the current preset, with settings and presets
 // in a temporary home folder.
+#include "tests/support/TreeBytes.h"
 #include "core/IPlugin.h"
 
 #include "tests/core/TestProcessor.h"
@@ -17,20 +18,12 @@
 
 namespace
 {
+using zv::test::bytesOf;
 using namespace zv::xq::corvane::v1;
 using Events = std::vector<std::string>;
 using zv::test::RecordingListener;
 using zv::test::TestProcessor;
 using zv::xq::IPlugin;
-
-juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream output(block, false);
-    tree.writeToStream(output);
-    output.flush();
-    return block;
-}
 
 juce::MemoryBlock stateOf(IPlugin& plugin)
 {

@@ -1,5 +1,6 @@
 // Preset files in a real preset folder under a temporary home: saving, loading, the current
 // preset's name and flags, failed writes and refused files, and the factory presets' copy.
+#include "tests/support/TreeBytes.h"
 #include "core/IPlugin.h"
 #include "core/StateReader.h"
 
@@ -17,6 +18,7 @@
 
 namespace
 {
+using zv::test::bytesOf;
 using namespace zv::xq::corvane::v1;
 using Events = std::vector<std::string>;
 using zv::test::RecordingListener;
@@ -25,15 +27,6 @@ using zv::test::TestProcessor;
 juce::ValueTree parameterChild(const juce::ValueTree& state, const char* identifier)
 {
     return state.getChildWithProperty("id", identifier);
-}
-
-juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream output(block, false);
-    tree.writeToStream(output);
-    output.flush();
-    return block;
 }
 
 juce::MemoryBlock contentOf(const juce::File& file)

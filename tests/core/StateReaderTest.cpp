@@ -1,23 +1,16 @@
 // The reader of stored states at its bounds; what a refused blob does to a plug-in is tested with
 // the plug-in.
+#include "tests/support/TreeBytes.h"
 #include "core/StateReader.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using zv::test::bytesOf;
 using zv::xq::StateReader;
 
 const juce::Identifier corvane{"Corvane"};
-
-juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream output(block, false);
-    tree.writeToStream(output);
-    output.flush();
-    return block;
-}
 
 juce::ValueTree read(const juce::MemoryBlock& block)
 {
