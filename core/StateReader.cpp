@@ -197,17 +197,12 @@ public:
                 return false;
             if (c == '<')
             {
-                if (startsWith("<!--"))
-                {
-                    if (!skipPast(4, "-->"))
-                        return false;
-                }
-                else if (startsWith("<?"))
-                {
-                    if (!skipPast(2, "?>"))
-                        return false;
-                }
-                else if (startsWith("<![CDATA["))
+                bool skipped = false;
+                if (!skipCommentOrInstruction(skipped))
+                    return false;
+                if (skipped)
+                    continue;
+                if (startsWith("<![CDATA["))
                 {
                     if (open.empty() || !skipPast(9, "]]>"))
                         return false;
@@ -289,27 +284,29 @@ private:
         return any;
     }
 
-    // Whitespace, comments and processing instructions (the XML declaration among them).
+    // A comment or a processing instruction (the XML declaration among them) at the current
+    // place, if there is one; false when it never ends.
+    bool skipCommentOrInstruction(bool& skipped)
+    {
+        skipped = true;
+        if (startsWith("<!--"))
+            return skipPast(4, "-->");
+        if (startsWith("<?"))
+            return skipPast(2, "?>");
+        skipped = false;
+        return true;
+    }
+
+    // Whitespace, comments and processing instructions.
     bool skipMisc()
     {
-        for (;;)
+        for (bool skipped = true; skipped;)
         {
             skipWhitespace();
-            if (startsWith("<!--"))
-            {
-                if (!skipPast(4, "-->"))
-                    return false;
-            }
-            else if (startsWith("<?"))
-            {
-                if (!skipPast(2, "?>"))
-                    return false;
-            }
-            else
-            {
-                return true;
-            }
+            if (!skipCommentOrInstruction(skipped))
+                return false;
         }
+        return true;
     }
 
     juce::String readName()

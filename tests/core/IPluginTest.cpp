@@ -19,6 +19,7 @@
 namespace
 {
 using zv::test::bytesOf;
+using zv::test::legacyXmlBlob;
 using namespace zv::xq::corvane::v1;
 using Events = std::vector<std::string>;
 using zv::test::RecordingListener;
@@ -250,17 +251,6 @@ juce::MemoryBlock deeplyNestedArrays(int depth)
         output << *header;
     output.writeCompressedInt(0); // the void
     output.writeCompressedInt(0); // no children
-    output.flush();
-    return block;
-}
-
-juce::MemoryBlock legacyXmlBlob(const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream output(block, false);
-    output.writeInt(0x21324356);
-    output.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    output << text;
     output.flush();
     return block;
 }

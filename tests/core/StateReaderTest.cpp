@@ -8,6 +8,7 @@
 namespace
 {
 using zv::test::bytesOf;
+using zv::test::legacyXmlBlob;
 using zv::xq::StateReader;
 
 const juce::Identifier corvane{"Corvane"};
@@ -38,17 +39,6 @@ juce::ValueTree nestedArrays(int depth)
     for (int level = 0; level < depth; ++level)
         value = juce::var(juce::Array<juce::var>{value});
     return juce::ValueTree(corvane).setProperty("arrays", value, nullptr);
-}
-
-juce::MemoryBlock legacyBlob(const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream output(block, false);
-    output.writeInt(0x21324356);
-    output.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
-    output << text;
-    output.flush();
-    return block;
 }
 
 TEST(StateReader, ReadsEveryValueTypeBack)
@@ -154,13 +144,13 @@ TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
     };
     for (const Case& c : cases)
     {
-        const auto blob = legacyBlob(c.text);
+        const auto blob = legacyXmlBlob(c.text);
         const auto xml = StateReader::readLegacyXml(blob.getData(), blob.getSize());
         EXPECT_EQ(xml != nullptr, c.accepted) << c.text.substring(0, 80);
     }
 
     // Not a legacy blob at all.
-    const auto good = legacyBlob("<r/>");
+    const auto good = legacyXmlBlob("<r/>");
     EXPECT_EQ(StateReader::readLegacyXml(good.getData(), 8), nullptr);
     juce::MemoryBlock otherMagic(good);
     otherMagic[0] = 'X';

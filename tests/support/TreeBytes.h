@@ -16,4 +16,16 @@ inline juce::MemoryBlock bytesOf(const juce::ValueTree& tree)
     return block;
 }
 
+// A legacy host blob: "VC2!", the text's length, then the text (XML, or anything).
+inline juce::MemoryBlock legacyXmlBlob(const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream output(block, false);
+    output.writeInt(0x21324356);
+    output.writeInt(static_cast<int>(text.getNumBytesAsUTF8()));
+    output << text;
+    output.flush();
+    return block;
+}
+
 } // namespace zv::test
