@@ -44,18 +44,6 @@ double gain_of(float db) noexcept
     return static_cast<double>(std::pow(10.0f, db * 0.05f));
 }
 
-template <typename F>
-void for_each_ramp(SubEngineState& s, F&& f) noexcept
-{
-    for (Ramp* r : {&s.output_gain, &s.original_gain, &s.lfe_gain, &s.sat_gain, &s.sat_drive_ramp,
-                    &s.dry_enable, &s.lfe_enable, &s.sat_enable})
-        f(*r);
-    for (auto& r : s.sub_drive_ramp)
-        f(r);
-    for (auto& r : s.sub_enable)
-        f(r);
-}
-
 // True when every channel's sample at position i is exactly zero; a NaN counts as signal and a
 // null channel as silence.
 bool all_zero(const BufferView<float>& view, std::uint64_t i) noexcept
@@ -95,6 +83,11 @@ std::uint32_t rate_multiplier(std::uint32_t r) noexcept
     if (r >= 44100 && r % 44100 == 0)
         return r / 44100;
     return 0;
+}
+
+bool supported_sample_rate(std::uint32_t sample_rate) noexcept
+{
+    return is_power_of_two(rate_multiplier(sample_rate));
 }
 
 SubEngine::SubEngine() = default;
@@ -348,7 +341,7 @@ void SubEngine::reset() noexcept
     for (auto& channel : s.channel_states)
         channel.clear();
 
-    for_each_ramp(s, [](Ramp& r) { r.advance(); });
+    s.advance_mix_ramps();
 
     for (auto& chirp : s.chirps)
         chirp.reset();

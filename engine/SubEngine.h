@@ -66,5 +66,7 @@ private:
 
 // The frame-size multiplier of a sample rate: 0 when the rate is refused.
 std::uint32_t rate_multiplier(std::uint32_t sample_rate) noexcept;
+// Whether an engine can be built at this rate: a multiplier that is a power of two.
+bool supported_sample_rate(std::uint32_t sample_rate) noexcept;
 
 } // namespace zv::corvane::v1

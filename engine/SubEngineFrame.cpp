@@ -515,13 +515,7 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
             return false;
     }
 
-    for (Ramp* r : {&s.sat_drive_ramp, &s.original_gain, &s.lfe_gain, &s.dry_enable, &s.lfe_enable,
-                    &s.sat_gain, &s.sat_enable, &s.output_gain})
-        r->advance();
-    for (auto& r : s.sub_drive_ramp)
-        r.advance();
-    for (auto& r : s.sub_enable)
-        r.advance();
+    s.advance_mix_ramps();
     return true;
 }
 

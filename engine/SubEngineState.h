@@ -18,6 +18,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace zv::corvane::v1
@@ -89,6 +90,18 @@ struct SubEngineState
     Ramp lfe_enable;
     Ramp sat_enable;
     std::array<Ramp, 3> sub_enable{};
+
+    // current := target for every gain, drive and enable above: once per frame, and at reset.
+    void advance_mix_ramps() noexcept
+    {
+        for (Ramp* r : {&output_gain, &original_gain, &lfe_gain, &sat_gain, &sat_drive_ramp, &dry_enable,
+                        &lfe_enable, &sat_enable})
+            r->advance();
+        for (auto& r : sub_drive_ramp)
+            r.advance();
+        for (auto& r : sub_enable)
+            r.advance();
+    }
 
     std::array<LevelMeter, 3> sub_meter;
 
