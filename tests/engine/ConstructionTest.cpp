@@ -56,6 +56,8 @@ TEST(Construction, RefusedRates)
         EXPECT_EQ(makeEngine(rate, 2), nullptr) << rate;
     EXPECT_EQ(rate_multiplier(144000), 3u);
     EXPECT_EQ(rate_multiplier(64000), 0u);
+    EXPECT_FALSE(supported_sample_rate(144000));
+    EXPECT_TRUE(supported_sample_rate(384000));
 }
 
 TEST(Construction, LfeChannelMustExistWhenAnnounced)

@@ -49,9 +49,8 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
     const bool raw = options.raw;
     const int channels = input.getNumChannels();
     // Refused before a processor exists, which would log the failure in the user's error log.
-    const auto rate = static_cast<std::uint32_t>(sampleRate);
-    const std::uint32_t multiplier = zv::corvane::v1::rate_multiplier(rate);
-    if (sampleRate != std::floor(sampleRate) || multiplier == 0 || (multiplier & (multiplier - 1)) != 0)
+    if (sampleRate != std::floor(sampleRate)
+        || !zv::corvane::v1::supported_sample_rate(static_cast<std::uint32_t>(sampleRate)))
     {
         error = "unsupported sample rate " + juce::String(sampleRate, 0).toStdString()
                 + " Hz (44.1 or 48 kHz times a power of two)";
