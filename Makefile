@@ -9,6 +9,10 @@ LV2_DIR      ?= $(HOME)/.lv2
 ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
 FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 
+# The compiler cache sees paths relative to the checkout, so clones and trees share entries.
+export CCACHE_BASEDIR  := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all packages configure build run test test-main test-sanitize test-threads bench install clean
 
 all: build
