@@ -10,4 +10,9 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor(*this);
 }
 
+bool CorvaneProcessor::hasEditor() const
+{
+    return true;
+}
+
 } // namespace zv::xq::corvane::v1
