@@ -33,7 +33,7 @@ bool anyMouseSourceButtonDown()
 
 IMainComponent::IMainComponent(IPlugin& plugin_)
     : plugin(plugin_),
-      menuBar(),
+      menuBar(plugin_, this),
       softBypassButton("button soft bypass", juce::DrawableButton::ImageFitted),
       overlay(palette::colour(9).withAlpha(static_cast<juce::uint8>(0xb2))),
       updateOverlay(MakerLinks::getAccountPage())
