@@ -299,3 +299,105 @@ TEST_F(MainMenuBarTest, InformationMenuListsVersionUpdateCheckWebsiteAndManual)
 }
 
 } // namespace
+
+namespace
+{
+
+// The bar where the main component puts it: at the top right of the editor's dark panel.
+class HeaderBarSnapshots : public MainMenuBarTest
+{
+protected:
+    struct Stage : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff02243b)); }
+    };
+
+    // Shows the menu inside the stage instead of a desktop window, so it can be painted.
+    struct MenuInStage : zv::xq::PresetDialogs
+    {
+        explicit MenuInStage(juce::Component& stage_) : stage(stage_) {}
+        void showMenu(const juce::PopupMenu& menu, juce::Component& target,
+                      std::function<void(int)> done) override
+        {
+            auto shown = menu;
+            shown.showMenuAsync(juce::PopupMenu::Options().withParentComponent(&stage).withTargetComponent(&target),
+                                std::move(done));
+        }
+        juce::Component& stage;
+    };
+
+    std::unique_ptr<MainMenuBar> stageBar(Stage& stage, int height = 68)
+    {
+        auto bar = makeBar();
+        stage.setSize(540, height);
+        stage.addAndMakeVisible(*bar);
+        bar->setBounds(stage.getWidth() - 460, 16, 460, 36);
+        return bar;
+    }
+
+    void snapshot(juce::Component& stage, const juce::String& name)
+    {
+        const auto file = writeSnapshot(paint(stage, 2.0f), name);
+        EXPECT_TRUE(file.existsAsFile());
+    }
+};
+
+TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
+{
+    for (const auto& name : {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor",
+                             "Default Setting"})
+        save(juce::String(name) + ".zvp");
+    load("Bass/Warm.zvp");
+
+    {
+        Stage stage;
+        auto bar = stageBar(stage);
+        touchParameter(0.8f);
+        processor.undoManager.dispatchPendingMessages();
+        ASSERT_EQ(bar->abButton.getName(), "button a b;A");
+        snapshot(stage, "header-bar-modified");
+
+        bar->abButton.onClick();
+        processor.undoManager.dispatchPendingMessages();
+        runMessages();
+        ASSERT_EQ(bar->abButton.getName(), "button a b;B");
+        snapshot(stage, "header-bar-ab");
+        bar->abCopyButton.onClick();
+        processor.undoManager.dispatchPendingMessages();
+    }
+
+    load("Bass/Warm.zvp");
+    storeUpdateCheck(std::time(nullptr), "9.0");
+    {
+        Stage stage;
+        auto bar = stageBar(stage);
+        ASSERT_TRUE(bar->updateButton.isVisible());
+        snapshot(stage, "header-bar-update");
+    }
+
+}
+
+// A menu window needs a display even inside a parent component: ctest runs this one again
+// under a virtual display.
+TEST_F(HeaderBarSnapshots, WritesTheOpenPresetMenu)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display";
+
+    for (const auto& name : {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor",
+                             "Default Setting"})
+        save(juce::String(name) + ".zvp");
+    load("Bass/Warm.zvp");
+
+    Stage stage;
+    auto bar = stageBar(stage, 460);
+    bar->presets.setDialogs(std::make_unique<MenuInStage>(stage));
+    bar->presetButton.onClick();
+    runMessages(50);
+    ASSERT_EQ(stage.getNumChildComponents(), 2); // the bar and the menu
+    snapshot(stage, "preset-menu-open");
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessages();
+}
+
+} // namespace
