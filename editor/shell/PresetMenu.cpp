@@ -3,13 +3,21 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zv::xq
 {
 namespace
 {
 const juce::String presetPattern = juce::String("*") + IPlugin::presetFileExtension;
+
+// Joined by hand: getChildFile takes a name starting with "~" for a home folder.
+juce::String joinPath(const juce::String& folderPath, const juce::String& relativePath)
+{
+    return folderPath.trimCharactersAtEnd("/") + "/" + relativePath;
+}
 
 struct FolderEntries
 {
@@ -26,13 +34,37 @@ bool isPresetFileName(const char* name)
            ::strcasecmp(name + length - extensionLength, IPlugin::presetFileExtension) == 0;
 }
 
-void sortByPath(juce::Array<juce::File>& files)
+// Sorted by full path ignoring case: the entries of one folder share the folder's path, so their
+// names decide, compared once upper-cased rather than case-folded at every comparison.
+class SortedFiles
 {
-    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
-        const auto order = a.getFullPathName().compareIgnoreCase(b.getFullPathName());
-        return order != 0 ? order < 0 : a.getFullPathName() < b.getFullPathName();
-    });
-}
+public:
+    void add(const juce::String& name, const juce::File& file)
+    {
+        entries.push_back({name.toUpperCase(), name, file});
+    }
+
+    juce::Array<juce::File> take()
+    {
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            const auto order = a.key.compare(b.key);
+            return order != 0 ? order < 0 : a.name.compare(b.name) < 0;
+        });
+        juce::Array<juce::File> files;
+        files.ensureStorageAllocated(static_cast<int>(entries.size()));
+        for (const auto& entry : entries)
+            files.add(entry.file);
+        return files;
+    }
+
+private:
+    struct Entry
+    {
+        juce::String key, name;
+        juce::File file;
+    };
+    std::vector<Entry> entries;
+};
 
 // One folder's direct sub-folders and preset files, each group sorted. Names only, no file is
 // opened. Links to folders are left out: followed, they can loop without end.
@@ -44,6 +76,7 @@ FolderEntries listFolder(const juce::File& folder)
     if (dir == nullptr)
         return entries;
 
+    SortedFiles folders, presets;
     while (const auto* entry = ::readdir(dir))
     {
         const char* name = entry->d_name;
@@ -55,9 +88,8 @@ FolderEntries listFolder(const juce::File& folder)
         if (!juce::CharPointer_UTF8::isValidString(name, length))
             continue;
 
-        // Joined by hand: getChildFile takes a name starting with "~" for a home folder.
-        const juce::File child(folderPath.trimCharactersAtEnd("/") + "/" +
-                               juce::String::fromUTF8(name, length));
+        const auto childName = juce::String::fromUTF8(name, length);
+        const juce::File child(joinPath(folderPath, childName));
         auto type = entry->d_type;
         if (type == DT_UNKNOWN)
         {
@@ -78,15 +110,15 @@ FolderEntries listFolder(const juce::File& folder)
         }
 
         if (type == DT_DIR)
-            entries.folders.add(child);
+            folders.add(childName, child);
         // Regular files only: a pipe with a preset's name would block the reader.
         else if (type == DT_REG && isPresetFileName(name))
-            entries.presets.add(child);
+            presets.add(childName, child);
     }
     ::closedir(dir);
 
-    sortByPath(entries.folders);
-    sortByPath(entries.presets);
+    entries.folders = folders.take();
+    entries.presets = presets.take();
     return entries;
 }
 } // namespace
@@ -184,12 +216,14 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
         }
     }
 
-    const auto presetFolder = getPresetFolder();
-    const auto currentFileName = currentPreset + IPlugin::presetFileExtension;
+    // Entries are built from the folder's own path text, so comparing whole paths is exact and
+    // much cheaper than a relative path per file.
+    const auto currentPath = joinPath(getPresetFolder().getFullPathName(),
+                                      currentPreset + IPlugin::presetFileExtension);
     bool anyTicked = false;
     for (const auto& file : entries.presets)
     {
-        const bool ticked = !modified && file.getRelativePathFrom(presetFolder) == currentFileName;
+        const bool ticked = !modified && file.getFullPathName() == currentPath;
         presetFiles.add(file);
         if (menu != nullptr)
         {
@@ -308,12 +342,12 @@ void PresetMenu::selectNext()
 
 void PresetMenu::step(int direction)
 {
-    const auto target = plugin.presetCurrent.get() + IPlugin::presetFileExtension;
+    const auto target = joinPath(getPresetFolder().getFullPathName(),
+                                 plugin.presetCurrent.get() + IPlugin::presetFileExtension);
     rescanPresetList();
-    const auto folder = getPresetFolder();
     for (int i = 0; i < presetFiles.size(); ++i)
     {
-        if (presetFiles.getReference(i).getRelativePathFrom(folder) != target)
+        if (presetFiles.getReference(i).getFullPathName() != target)
             continue;
         const auto next = i + direction;
         if (next >= 0 && next < presetFiles.size())
