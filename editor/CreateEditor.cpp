@@ -28,4 +28,9 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
     return editor;
 }
 
+bool CorvaneProcessor::hasEditor() const
+{
+    return true;
+}
+
 } // namespace zv::xq::corvane::v1
