@@ -128,6 +128,12 @@ TEST_F(InfoMenuTest, CaptionIDrawsTwoStrokesAnyOtherCaptionDrawsText)
     EXPECT_EQ(i.getPixelAt(32, 23).getAlpha(), 0) << "the dot stands apart from the stem";
 }
 
+TEST_F(InfoMenuTest, ManualOfThePluginIsInTheMakersDataFolder)
+{
+    EXPECT_EQ(MakerLinks::getManual(processor).getLocalFile(),
+              processor.getMakerDataFolder().getChildFile("corvane-manual.pdf"));
+}
+
 TEST(MakerLinks, ManualIsNamedAfterThePlugin)
 {
     EXPECT_EQ(MakerLinks::getManualFileName("Corvane"), "corvane-manual.pdf");
