@@ -16,7 +16,8 @@ protected:
     InfoMenuTest()
     {
         menu.openDocument = [this](const juce::String& document) { documents.add(document); };
-        menu.openInBrowser = [this](const juce::URL& address) { pages.add(address.toString(true)); };
+        menu.openInBrowser = [this](const juce::URL& address)
+        { pages.add(address.toString(true)); };
     }
 
     InfoMenu menu{nullptr};
@@ -33,7 +34,8 @@ juce::StringArray describe(const juce::PopupMenu& popup)
         if (item.isSeparator)
             lines.add("---");
         else
-            lines.add(juce::String(item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)"));
+            lines.add(juce::String(item.itemID) + " " + item.text +
+                      (item.isEnabled ? "" : " (off)"));
     }
     return lines;
 }
@@ -84,7 +86,8 @@ TEST_F(InfoMenuTest, ChoosingRunsTheActionOrOpensTheLinkAndDismissingDoesNothing
     // The manual goes to the desktop's opener as a "file:" document, never as a path to run.
     InfoMenu::menuItemChosen(4, &menu);
     ASSERT_EQ(documents.size(), 1);
-    EXPECT_EQ(documents[0], "file://" + folder.getFullPathName().replace(" ", "%20") + "/corvane-manual.pdf");
+    EXPECT_EQ(documents[0],
+              "file://" + folder.getFullPathName().replace(" ", "%20") + "/corvane-manual.pdf");
     EXPECT_EQ(juce::URL(documents[0]).getLocalFile(), folder.getChildFile("corvane-manual.pdf"));
 }
 

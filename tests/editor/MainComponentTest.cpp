@@ -82,15 +82,18 @@ TEST_F(MainComponentTest, SoftBypassLayerCoversEverythingButItsButtonAfterATick)
     ASSERT_GE(children.size(), 3);
     EXPECT_EQ(children.getLast(), &main->softBypassButton);
     EXPECT_EQ(children[children.size() - 2], &main->overlay);
-    EXPECT_LT(main->getIndexOfChildComponent(&main->menuBar), main->getIndexOfChildComponent(&main->overlay));
-    EXPECT_LT(main->getIndexOfChildComponent(&control), main->getIndexOfChildComponent(&main->overlay));
+    EXPECT_LT(main->getIndexOfChildComponent(&main->menuBar),
+              main->getIndexOfChildComponent(&main->overlay));
+    EXPECT_LT(main->getIndexOfChildComponent(&control),
+              main->getIndexOfChildComponent(&main->overlay));
     EXPECT_EQ(main->getComponentAt(5, 300), &main->overlay) << "the layer takes the clicks";
     EXPECT_EQ(main->getComponentAt(400, 30), &main->overlay) << "over the header bar too";
     EXPECT_EQ(main->getComponentAt(326, 34), &main->softBypassButton);
 
     const auto image = paint(*main);
     const auto dimmed = over(juce::Colour(0xb2021929), background);
-    EXPECT_TRUE(near(image.getPixelAt(5, 300), dimmed)) << image.getPixelAt(5, 300).toDisplayString(true);
+    EXPECT_TRUE(near(image.getPixelAt(5, 300), dimmed))
+        << image.getPixelAt(5, 300).toDisplayString(true);
     writeSnapshot(paint(*editor), "shell-soft-bypass-on");
 
     processor.setSoftBypass(false);

@@ -87,13 +87,22 @@ TEST_F(PluginEditorTest, WidthIsStoredOnCloseAndRestoredByTheNextEditor)
 
 TEST_F(PluginEditorTest, BadStoredWidthsOpenAtTheDesignSize)
 {
-    const std::vector<std::pair<const char*, std::optional<int>>> cases{
-        {"abc", std::nullopt},  {"0", std::nullopt},      {"-5", std::nullopt},
-        {"100000", std::nullopt}, {"", std::nullopt},     {"509", std::nullopt},
-        {"1531", std::nullopt}, {"12abc", std::nullopt},  {"1.2.3", std::nullopt},
-        {"inf", std::nullopt},  {"nan", std::nullopt},    {".", std::nullopt},
-        {"510", 510},           {"1530", 1530},           {" 1000 ", 1000},
-        {"900.7", 900}};
+    const std::vector<std::pair<const char*, std::optional<int>>> cases{{"abc", std::nullopt},
+                                                                        {"0", std::nullopt},
+                                                                        {"-5", std::nullopt},
+                                                                        {"100000", std::nullopt},
+                                                                        {"", std::nullopt},
+                                                                        {"509", std::nullopt},
+                                                                        {"1531", std::nullopt},
+                                                                        {"12abc", std::nullopt},
+                                                                        {"1.2.3", std::nullopt},
+                                                                        {"inf", std::nullopt},
+                                                                        {"nan", std::nullopt},
+                                                                        {".", std::nullopt},
+                                                                        {"510", 510},
+                                                                        {"1530", 1530},
+                                                                        {" 1000 ", 1000},
+                                                                        {"900.7", 900}};
 
     for (const auto& [stored, expectedWidth] : cases)
     {
@@ -102,7 +111,8 @@ TEST_F(PluginEditorTest, BadStoredWidthsOpenAtTheDesignSize)
         const auto editor = openEditor();
         const int width = expectedWidth.value_or(765);
         EXPECT_EQ(editor->getWidth(), width);
-        EXPECT_EQ(editor->getHeight(), static_cast<int>(static_cast<float>(width) / (765.0f / 597.0f)));
+        EXPECT_EQ(editor->getHeight(),
+                  static_cast<int>(static_cast<float>(width) / (765.0f / 597.0f)));
     }
 }
 
@@ -123,7 +133,8 @@ TEST_F(PluginEditorTest, MainComponentResizedByItselfResetsDesignSizeAndKeepsThe
 
 TEST_F(PluginEditorTest, ControlParameterIndexComesFromTheMainComponentNeverBelowMinusOne)
 {
-    for (const auto& [answer, expected] : std::vector<std::pair<int, int>>{{-1, -1}, {-7, -1}, {3, 3}})
+    for (const auto& [answer, expected] :
+         std::vector<std::pair<int, int>>{{-1, -1}, {-7, -1}, {3, 3}})
     {
         PluginEditor editor(processor);
         juce::Component control;

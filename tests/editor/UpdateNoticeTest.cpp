@@ -1,5 +1,6 @@
 // The update check as the editor runs it: the fetch off the message thread, the notice filled
-// from the stored answer, the two message boxes, and an answer that arrives after the editor closed.
+// from the stored answer, the two message boxes, and an answer that arrives after the editor
+// closed.
 #include "tests/editor/ShellFixture.h"
 
 #include "editor/shell/MakerLinks.h"
@@ -29,8 +30,9 @@ protected:
         editor = openEditor();
         main = editor->mainComponent.get();
         main->showMessageBox = [this](juce::MessageBoxIconType icon, const juce::String& title,
-                                      const juce::String& message)
-        { boxes.push_back({icon, title, message}); };
+                                      const juce::String& message) {
+            boxes.push_back({icon, title, message});
+        };
         // The header bar's update button, found by its name.
         updateButton.setName("button update");
         main->menuBar.addChildComponent(updateButton);
@@ -109,9 +111,13 @@ TEST_F(UpdateNoticeTest, NoNewerVersionOrNoNetworkShowsAMessageBox)
         const char* title;
         const char* message;
     };
-    for (const auto& c : {Case{{false, true}, juce::MessageBoxIconType::WarningIcon, "Network issue",
+    for (const auto& c : {Case{{false, true},
+                               juce::MessageBoxIconType::WarningIcon,
+                               "Network issue",
                                "Could not connect to Vandrell's server."},
-                          Case{{false, false}, juce::MessageBoxIconType::NoIcon, "No available update",
+                          Case{{false, false},
+                               juce::MessageBoxIconType::NoIcon,
+                               "No available update",
                                "You are running the latest version of Corvane."}})
     {
         SCOPED_TRACE(c.title);
@@ -146,10 +152,12 @@ TEST_F(UpdateNoticeTest, AnswerAfterTheEditorClosedTouchesNothing)
     EXPECT_TRUE(main->isUpdateCheckRunning());
 
     // The host closes the window while the fetch is still waiting for the server.
-    std::thread server([&] {
-        juce::Thread::sleep(50);
-        release.signal();
-    });
+    std::thread server(
+        [&]
+        {
+            juce::Thread::sleep(50);
+            release.signal();
+        });
     editor.reset();
     server.join();
     EXPECT_TRUE(fetched);
@@ -179,7 +187,8 @@ TEST(UpdateOverlayText, ReleaseNotesDecodeAsFarAsTheyAreValid)
     const std::vector<std::pair<juce::String, juce::String>> cases{
         {encode("one<br>two"), "one\ntwo"},
         {encode("A<br><br>B <BR> c"), "A\n\nB <BR> c"},
-        {encode(juce::CharPointer_UTF8("Basse \xc3\xa9largie")), juce::CharPointer_UTF8("Basse \xc3\xa9largie")},
+        {encode(juce::CharPointer_UTF8("Basse \xc3\xa9largie")),
+         juce::CharPointer_UTF8("Basse \xc3\xa9largie")},
         {"", ""},
         {"!!!!", ""},
         {encode("abc") + "*" + encode("def"), "abc"}};
@@ -201,7 +210,8 @@ TEST_F(UpdateNoticeTest, NotesFallBackToTheInterfaceFaceWhenAlternateIsMissing)
     if (!juce::Font::findAllTypefaceNames().contains("Alternate"))
     {
         main->updateOverlay.setUpdate("1.8", "1.9", juce::Base64::toBase64("x"));
-        EXPECT_EQ(main->updateOverlay.notesEditor->getFont().getTypefacePtr()->getName(), interfaceFace);
+        EXPECT_EQ(main->updateOverlay.notesEditor->getFont().getTypefacePtr()->getName(),
+                  interfaceFace);
     }
 }
 
