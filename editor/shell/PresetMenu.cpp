@@ -276,13 +276,14 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
 void PresetMenu::showMenu(juce::Component& target)
 {
     rescanPresets();
-    dialogs->showMenu(presetMenu, target, [this, guard = owner](int result) {
-        if (guard != nullptr)
-            menuItemChosen(result);
-    });
+    dialogs->showMenu(presetMenu, target,
+                      [this, guard = owner, shownFiles = presetFiles](int result) {
+                          if (guard != nullptr)
+                              menuItemChosen(result, shownFiles);
+                      });
 }
 
-void PresetMenu::menuItemChosen(int result)
+void PresetMenu::menuItemChosen(int result, const juce::Array<juce::File>& shownFiles)
 {
     switch (result)
     {
@@ -304,9 +305,9 @@ void PresetMenu::menuItemChosen(int result)
         break;
     }
 
-    if (result >= 1 && result <= presetFiles.size())
+    if (result >= 1 && result <= shownFiles.size())
     {
-        plugin.loadPreset(presetFiles.getReference(result - 1).getFullPathName());
+        plugin.loadPreset(shownFiles.getReference(result - 1).getFullPathName());
         refresh();
     }
 }

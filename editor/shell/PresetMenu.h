@@ -53,7 +53,10 @@ public:
 
     // The preset button: rescan, show the menu and act on the choice.
     void showMenu(juce::Component& target);
-    void menuItemChosen(int result);
+    // A preset id counts in `shownFiles`, the list the menu was built from: refreshes may list
+    // the folder again while the menu is open.
+    void menuItemChosen(int result, const juce::Array<juce::File>& shownFiles);
+    void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
     void selectPrevious();
     void selectNext();
 

@@ -175,6 +175,16 @@ TEST_F(PresetMenuTest, ChoosingAnEntryLoadsItAndRefreshes)
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(PresetMenuTest, ChoiceCountsInTheListTheMenuShowedEvenIfTheFolderChangedMeanwhile)
+{
+    save("b.zvp");
+    menu.showMenu(owner);
+    save("A.zvp"); // sorts first: id 1 would now name it
+    menu.rescanPresetList(true);
+    answer(dialogs->menuAnswer, 1);
+    EXPECT_EQ(current(), "b");
+}
+
 TEST_F(PresetMenuTest, PreviousAndNextWalkTheListWithoutWrapping)
 {
     save("b.zvp");
