@@ -1,5 +1,6 @@
 #include "editor/look/LookAndFeel_Global.h"
 
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/shell/MainMenuBar.h"
 
 #include "BinaryData.h"
@@ -533,6 +534,19 @@ void LookAndFeel_Global::drawValueBubble(juce::Graphics& g, juce::Rectangle<floa
     g.fillPath(bubble);
     g.setColour(palette::colour(12));
     g.fillPath(bubble, juce::AffineTransform::translation(0.0f, -1.5f));
+}
+
+juce::Label* LookAndFeel_Global::createSliderTextBox(juce::Slider& slider)
+{
+    auto* label = new ValueBoxLabel(slider);
+    const auto text = slider.findColour(juce::Slider::textBoxTextColourId);
+    label->setColour(juce::TextEditor::textColourId, text);
+    label->setColour(juce::Label::textColourId, text);
+    label->setColour(juce::TextEditor::outlineColourId, juce::Colour(colours::transparentBlack));
+    label->setColour(juce::TextEditor::highlightColourId,
+                     slider.findColour(juce::Slider::textBoxHighlightColourId));
+    label->setFont(label->getFont().boldened());
+    return label;
 }
 
 juce::Font LookAndFeel_Global::getSliderPopupFont(juce::Slider&)

@@ -1,6 +1,7 @@
 // The look and feel's drawing, checked in pixels where a fault would show.
 #include "tests/editor/EditorFixture.h"
 
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/look/Palette.h"
 #include "editor/shell/MainMenuBar.h"
 
@@ -203,6 +204,24 @@ TEST_F(LookAndFeelDrawing, ZeroSizedTextBoxRidesAlongWithTheThumb)
     sized.setBounds(0, 0, 63, 278);
     EXPECT_EQ(lookAndFeel->getSliderLayout(sized).textBoxBounds,
               lookAndFeel->juce::LookAndFeel_V2::getSliderLayout(sized).textBoxBounds);
+}
+
+TEST_F(LookAndFeelDrawing, EverySliderGetsABoldValueBoxInItsTextColours)
+{
+    juce::Slider slider(juce::Slider::LinearVertical, juce::Slider::TextBoxBelow);
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::orange);
+    slider.setColour(juce::Slider::textBoxHighlightColourId, juce::Colours::olive);
+    slider.sendLookAndFeelChange(); // the slider makes its value box anew
+    zv::xq::ValueBoxLabel* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* found = dynamic_cast<zv::xq::ValueBoxLabel*>(child))
+            box = found;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->getFont().isBold());
+    EXPECT_EQ(box->findColour(juce::Label::textColourId), juce::Colours::orange);
+    EXPECT_EQ(box->findColour(juce::TextEditor::textColourId), juce::Colours::orange);
+    EXPECT_EQ(box->findColour(juce::TextEditor::highlightColourId), juce::Colours::olive);
+    EXPECT_EQ(box->findColour(juce::TextEditor::outlineColourId), juce::Colours::transparentBlack);
 }
 
 TEST_F(LookAndFeelDrawing, DisabledThumbLetsTheWhiteDiscShowThrough)
