@@ -57,7 +57,7 @@ public:
 
     Sheet()
     {
-        setSize(columnX + 4 * columnW + 260, 640);
+        setSize(columnX + 4 * columnW + 260, 680);
         int y = 48;
         row(y, "TEXT BUTTON", 26,
             [](State s)
@@ -179,6 +179,18 @@ public:
                 label->setSize(80, 19);
                 label->setEnabled(s != State::disabled);
                 return label;
+            });
+        row(y, "COMBO BOX", 24,
+            [](State s)
+            {
+                auto box = std::make_unique<juce::ComboBox>("layout");
+                box->addItemList({"STEREO", "5.1"}, 1);
+                box->setSelectedId(s == State::on ? 2 : 1, juce::dontSendNotification);
+                box->setEnabled(s != State::disabled);
+                box->setSize(120, 22);
+                if (s == State::hover)
+                    box->setColour(juce::ComboBox::outlineColourId, colour(18));
+                return box;
             });
         row(y, "TABS", 26,
             [](State s)
