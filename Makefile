@@ -7,7 +7,6 @@ PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
 LV2_DIR      ?= $(HOME)/.lv2
 ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
-FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 
 # The compiler cache sees paths relative to the checkout, so clones and trees share entries.
 export CCACHE_BASEDIR  := $(CURDIR)
@@ -61,12 +60,12 @@ test-threads: packages
 # program and the factory presets under the prefix.
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
-	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2" "$(FACTORY_DIR)"
+	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
 	cp -R "$(ARTEFACTS)/VST3/Corvane.vst3" "$(VST3_DIR)/"
 	cp -R "$(ARTEFACTS)/LV2/Corvane.lv2" "$(LV2_DIR)/"
 	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
-	mkdir -p "$(FACTORY_DIR)"
-	cp -R "$(BUILD_DIR)/factory-presets/." "$(FACTORY_DIR)/"
+	factory="$$($(BUILD_DIR)/tools/corvane-factory-presets --installed-folder)" && test -n "$$factory" && \
+	    rm -rf "$$factory" && mkdir -p "$$factory" && cp -R "$(BUILD_DIR)/factory-presets/." "$$factory/"
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench

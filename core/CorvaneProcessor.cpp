@@ -98,11 +98,6 @@ void CorvaneProcessor::reset()
         engine->reset();
 }
 
-bool CorvaneProcessor::hasEditor() const
-{
-    return true;
-}
-
 int CorvaneProcessor::getNumPrograms()
 {
     return 1;

@@ -34,7 +34,8 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     void reset() override;
-    // Defined on the editor side, so that the core needs no editor header.
+    // Both defined by the editor library, or by corvane_without_editor in programs without a
+    // window, so that the core needs no editor code.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;

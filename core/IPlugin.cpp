@@ -10,6 +10,7 @@
 #endif
 
 #include "core/ErrorLog.h"
+#include "core/MessageThreadLock.h"
 #include "core/StateReader.h"
 #include "core/UndoableSymmetricFunction.h"
 
@@ -309,10 +310,14 @@ juce::String IPlugin::getPresetNameOf(const juce::File& presetFile)
     return name;
 }
 
+juce::File IPlugin::getMakerDataFolder() const
+{
+    return juce::File(CORVANE_DATA_DIR).getChildFile(makerName);
+}
+
 juce::File IPlugin::getFactoryPresetFolder() const
 {
-    return juce::File(CORVANE_DATA_DIR)
-        .getChildFile(makerName)
+    return getMakerDataFolder()
         .getChildFile("Factory Presets")
         .getChildFile(stateType.toString().removeCharacters(" "));
 }
@@ -397,14 +402,16 @@ void IPlugin::removePluginListener(Listener* listener)
         pluginListeners.remove(listener);
 }
 
-juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name)
+juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name) const
 {
-    const auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
-    return flags.isValid() ? flags.getProperty(name) : juce::var();
+    const MessageThreadLock messageThread;
+    // Creating the child here would mark an unmodified preset saved without flags as modified.
+    return valueTreeState.state.getChildWithName(presetStateType).getProperty(name);
 }
 
 void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::var& value)
 {
+    const MessageThreadLock messageThread;
     auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
     if (flags.isValid())
         flags.setProperty(name, value, nullptr);

@@ -66,7 +66,7 @@ public:
 
     // Writes "soft_bypass" without undo, only when it changes (or is missing).
     void setSoftBypass(bool shouldBeBypassed);
-    // For the audio thread: lock-free, kept in step with "soft_bypass".
+    // Any thread, the audio thread too: lock-free, kept in step with "soft_bypass".
     bool isSoftBypassed() const noexcept { return softBypassOnAudioThread.load(); }
 
     // Writes the state, with parameter values not yet written back to it, into a preset file:
@@ -81,8 +81,11 @@ public:
     bool loadPreset(const juce::String& path);
     // Copies the factory presets into the preset folder, overwriting files of the same name.
     void restoreFactoryPresets();
-    // Where the installed factory presets are: the install prefix's data folder, the maker and
-    // "Factory Presets", then the plug-in's name without spaces.
+    // The maker's installed data on this platform (the install prefix's data folder, then the
+    // maker): the factory presets and the manual live in it.
+    juce::File getMakerDataFolder() const;
+    // Where the installed factory presets are: "Factory Presets" in the maker's data folder,
+    // then the plug-in's name without spaces.
     virtual juce::File getFactoryPresetFolder() const;
     // The preset name of a file: its path relative to the preset folder, without ".zvp".
     juce::String getPresetNameOf(const juce::File& presetFile);
@@ -96,9 +99,11 @@ public:
     void addPluginListener(Listener* listener);
     void removePluginListener(Listener* listener);
 
-    // The product's flags in the "preset_state" child, created (without undo) on first access.
-    // Reading an absent flag gives a void var; writing the stored value again changes nothing.
-    juce::var getPresetStateProperty(const juce::Identifier& name);
+    // The product's flags in the "preset_state" child, created (without undo) by the first write.
+    // Reading never changes the state, and an absent flag reads as a void var; writing the stored
+    // value again changes nothing. Any thread but the audio thread: off the message thread both
+    // wait for it to pause.
+    juce::var getPresetStateProperty(const juce::Identifier& name) const;
     void setPresetStateProperty(const juce::Identifier& name, const juce::var& value);
 
     // The file of a preset name (a path relative to the preset folder, "/"-separated, without

@@ -413,9 +413,9 @@ TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
     RecordingListener listener("listener", events);
     plugin.addPluginListener(&listener);
 
-    // The child appears on first access: a structural change, no flags callback.
+    // A read changes nothing: no child appears, the preset stays unmodified.
     EXPECT_TRUE(plugin.getPresetStateProperty("mute0").isVoid());
-    EXPECT_TRUE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(plugin.abState, 0);
 

@@ -91,8 +91,15 @@ int main(int argc, char** argv)
 
     if (argc != 2)
     {
-        std::cerr << "usage: corvane-factory-presets FOLDER\n";
+        std::cerr << "usage: corvane-factory-presets FOLDER | --installed-folder\n";
         return 2;
+    }
+    // Where the plug-in reads them once installed: `make install` asks here, so the folder is
+    // known in one place.
+    if (juce::String(argv[1]) == "--installed-folder")
+    {
+        std::cout << CorvaneProcessor().getFactoryPresetFolder().getFullPathName() << "\n";
+        return 0;
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     for (const auto& preset : factoryPresets())
