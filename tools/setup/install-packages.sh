@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils xvfb xauth
   python3
+  fonts-inter
 )
 
 missing=()
