@@ -24,6 +24,7 @@ void setPicture(juce::ImageButton& button, const void* data, int size)
     button.setImages(false, true, true, image, 1.0f, none, {}, 1.0f, none, {}, 1.0f, none, 0.0f);
 }
 
+// Inside the bar, so that the width follows the font the bar's buttons are drawn in.
 void fitWidthToText(juce::TextButton& button)
 {
     button.setSize(18, buttonHeight);
@@ -55,17 +56,17 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     abButton.setWantsKeyboardFocus(false);
     abButton.setConnectedEdges(juce::Button::ConnectedOnRight);
     abButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abButton);
     fitWidthToText(abButton);
     abButton.onClick = [this] { plugin.swapABState(); };
-    addAndMakeVisible(abButton);
 
     abCopyButton.setButtonText("Copy");
     abCopyButton.setWantsKeyboardFocus(false);
     abCopyButton.setConnectedEdges(juce::Button::ConnectedOnLeft);
     abCopyButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abCopyButton);
     fitWidthToText(abCopyButton);
     abCopyButton.onClick = [this] { plugin.copyStateToOther(); };
-    addAndMakeVisible(abCopyButton);
 
     const Shapes::LeftArrow leftArrow;
     presetPrevButton.setImages(&leftArrow);
