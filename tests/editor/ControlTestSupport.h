@@ -42,8 +42,9 @@ inline void drag(juce::Component& component, juce::Point<float> from, juce::Poin
     const auto pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
     component.mouseDown(mouseAt(component, from, from, pressed, false));
     for (int step = 1; step <= 4; ++step)
-        component.mouseDrag(mouseAt(component, from + (to - from) * (static_cast<float>(step) / 4.0f),
-                                    from, pressed, true));
+        component.mouseDrag(mouseAt(component,
+                                    from + (to - from) * (static_cast<float>(step) / 4.0f), from,
+                                    pressed, true));
     component.mouseUp(mouseAt(component, to, from, mods, true));
 }
 

@@ -6,8 +6,8 @@
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterLabel.h"
-#include "editor/controls/ValueBoxLabel.h"
 #include "editor/controls/VUParamSlider.h"
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/look/Palette.h"
 
 #include <memory>
@@ -37,7 +37,10 @@ public:
             g.drawText(text, area, juce::Justification::centred);
     }
 
-    void caption(const juce::String& text, juce::Rectangle<int> area) { captions.push_back({text, area}); }
+    void caption(const juce::String& text, juce::Rectangle<int> area)
+    {
+        captions.push_back({text, area});
+    }
 
 private:
     std::vector<std::pair<juce::String, juce::Rectangle<int>>> captions;

@@ -98,8 +98,8 @@ TEST_F(ParameterSliderTest, FaderDragCrossesTheRangeInItsTrackLengthAsOneGesture
     };
     // 270 pixels for the whole range, in the parameter's own (piecewise) normalised position.
     const Case cases[] = {
-        {0.0f, -27.0f, 4.8f},   // 0.75 + 0.1 of the range
-        {0.0f, 27.0f, -2.4f},   // 0.75 - 0.1
+        {0.0f, -27.0f, 4.8f}, // 0.75 + 0.1 of the range
+        {0.0f, 27.0f, -2.4f}, // 0.75 - 0.1
         {-100.0f, -270.0f, 12.0f},
         {0.0f, -400.0f, 12.0f}, // held at the top
     };
@@ -112,7 +112,8 @@ TEST_F(ParameterSliderTest, FaderDragCrossesTheRangeInItsTrackLengthAsOneGesture
 
         drag(fader, {31.0f, 120.0f}, {31.0f, 120.0f + c.dy}, plain);
 
-        EXPECT_NEAR(parameter(outputGain).get(), c.expected, 1.0e-4f) << c.startDecibels << " " << c.dy;
+        EXPECT_NEAR(parameter(outputGain).get(), c.expected, 1.0e-4f)
+            << c.startDecibels << " " << c.dy;
         EXPECT_EQ(host.begins[outputGain], 1);
         EXPECT_EQ(host.ends[outputGain], 1);
         EXPECT_GT(host.changes[outputGain], 0);

@@ -109,14 +109,14 @@ TEST_F(VUParamSliderTest, MeterColoursRunFromAccentAtTheBottomAndGoGreyWhenMuted
     {
         const char* name;
         float alpha;
-        bool grey;    // red, green and blue equal
+        bool grey;     // red, green and blue equal
         bool nearGrey; // saturation almost gone
     };
     const Case cases[] = {
         {"SubA Gain", 1.0f, false, false},
         {"Sub Gain;mute", 1.0f, true, true},
         {"Sub Gain;Mute", 1.0f, false, false}, // the token is compared exactly
-        {"SubA Gain", 0.5f, false, true},        // a dimmed fader
+        {"SubA Gain", 0.5f, false, true},      // a dimmed fader
     };
     const juce::Colour accent = lookAndFeel->findColour(zv::xq::accentColourId);
     for (const Case& c : cases)
@@ -139,7 +139,8 @@ TEST_F(VUParamSliderTest, MeterColoursRunFromAccentAtTheBottomAndGoGreyWhenMuted
 
 TEST_F(VUParamSliderTest, LevelsComeFromTheProcessorsPublishedSnapshot)
 {
-    const auto showOutput = [this] {
+    const auto showOutput = [this]
+    {
         const zv::corvane::v1::LevelSnapshot levels = processor.getLevelSnapshot();
         fader.rmsLevel = {levels.output[0].rms, levels.output[1].rms};
         fader.peakLevel = {levels.output[0].peak, levels.output[1].peak};
@@ -159,7 +160,8 @@ TEST_F(VUParamSliderTest, LevelsComeFromTheProcessorsPublishedSnapshot)
     double phase = 0.0;
     for (int block = 0; block < 16; ++block)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
+        for (int i = 0; i < buffer.getNumSamples();
+             ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
             for (int channel = 0; channel < 2; ++channel)
                 buffer.setSample(channel, i, static_cast<float>(0.5 * std::sin(phase)));
         processor.processBlock(buffer, midi);
