@@ -2,7 +2,6 @@
 // main component with the product's colours: written as PNG under the build folder
 // (editor-snapshots/parameter-controls-sheet.png and its 2x twin) for a person to judge.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterLabel.h"
@@ -46,23 +45,8 @@ private:
     std::vector<std::pair<juce::String, juce::Rectangle<int>>> captions;
 };
 
-class ControlsSampleSheet : public EditorFixture
+class ControlsSampleSheet : public ControlFixture
 {
-protected:
-    juce::AudioParameterFloat* parameter(int key) { return processor.parameterMap.at(key); }
-
-    void setPlain(int key, float plain)
-    {
-        parameter(key)->setValueNotifyingHost(parameter(key)->convertTo0to1(plain));
-    }
-
-    static zv::xq::ValueBoxLabel& boxOf(juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<zv::xq::ValueBoxLabel*>(child))
-                return *box;
-        throw std::runtime_error("no value box");
-    }
 };
 
 TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
@@ -85,7 +69,7 @@ TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
     for (int i = 0; i < 7; ++i)
     {
         setPlain(keys[i], i == 0 ? -100.0f : -6.0f);
-        faders.push_back(std::make_unique<VUParamSlider>(parameter(keys[i])));
+        faders.push_back(std::make_unique<VUParamSlider>(&parameter(keys[i])));
         VUParamSlider& fader = *faders.back();
         fader.setBounds(16 + i * 72, 96, 63, 278);
         sheet.addAndMakeVisible(fader);
@@ -123,7 +107,7 @@ TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
     std::vector<std::unique_ptr<ParameterLabel>> labels;
     for (const LabelRow& row : rows)
     {
-        labels.push_back(std::make_unique<ParameterLabel>(parameter(row.key)));
+        labels.push_back(std::make_unique<ParameterLabel>(&parameter(row.key)));
         ParameterLabel& label = *labels.back();
         label.setDecimalPlaces(row.decimals);
         label.setSuffix(row.suffix);

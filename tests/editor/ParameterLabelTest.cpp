@@ -1,7 +1,6 @@
 // The value label: drags and wheel steps in the linear position of the plain value, typed
 // numbers, the popup's placement, and that a label never sets its parameter from text it shows.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/LinkWatcher.h"
 #include "core/ParameterTable.h"
@@ -17,23 +16,10 @@ using zv::xq::ParameterLabel;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ParameterLabelTest : public EditorFixture
+class ParameterLabelTest : public ControlFixture
 {
 protected:
     ParameterLabelTest() { main.setSize(765, 597); }
-
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    static float normalised(juce::AudioParameterFloat& p)
-    {
-        return static_cast<juce::AudioProcessorParameter&>(p).getValue();
-    }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
 
     // A label as the product editor makes it, inside the main component.
     ParameterLabel& addLabel(juce::AudioParameterFloat* p, int decimals, const juce::String& suffix,

@@ -1,7 +1,6 @@
 // The parameter slider and the level fader as sliders: orientation, drag sensitivity, wheel
 // steps and the change gestures a host sees.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterSlider.h"
@@ -15,21 +14,8 @@ using zv::xq::VUParamSlider;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ParameterSliderTest : public EditorFixture
+class ParameterSliderTest : public ControlFixture
 {
-protected:
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    float normalised(int key)
-    {
-        return static_cast<juce::AudioProcessorParameter&>(parameter(key)).getValue();
-    }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
 };
 
 TEST_F(ParameterSliderTest, TurnsByItsShapeButLeavesOtherStylesAlone)
@@ -183,8 +169,8 @@ TEST_F(ParameterSliderTest, TwoValueRangeDragMovesBothThumbsAndTheirParameters)
     EXPECT_DOUBLE_EQ(slider.getMinValue(), 50.0);
     EXPECT_DOUBLE_EQ(slider.getMaxValue(), 100.0);
     // The thumbs' positions are the parameters' normalised values.
-    EXPECT_FLOAT_EQ(normalised(subXoverA), 0.5f);
-    EXPECT_FLOAT_EQ(normalised(subXoverB), 1.0f);
+    EXPECT_FLOAT_EQ(normalised(parameter(subXoverA)), 0.5f);
+    EXPECT_FLOAT_EQ(normalised(parameter(subXoverB)), 1.0f);
     EXPECT_EQ(host.begins[subXoverA], 1);
     EXPECT_EQ(host.ends[subXoverA], 1);
     EXPECT_EQ(host.begins[subXoverB], 1);

@@ -2,7 +2,6 @@
 // channels, the gradient's colours, greys for a muted column, and levels taken from the
 // processor's published snapshot.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/VUParamSlider.h"
@@ -23,7 +22,7 @@ constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 // two bars 15.8 to 23.4 and 25.4 to 33.0. Segment lines sit every 4 pixels up from y 240.
 constexpr int oneBarX = 21, leftBarX = 19, rightBarX = 29, gapX = 24;
 
-class VUParamSliderTest : public EditorFixture
+class VUParamSliderTest : public ControlFixture
 {
 protected:
     VUParamSliderTest()

@@ -1,7 +1,6 @@
 // The value box and the text editor that value boxes and labels open: "-Inf dB", typed commas,
 // text that is no number, the arrow keys inside one gesture, and the wheel.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterLabel.h"
@@ -19,26 +18,10 @@ using zv::xq::VUParamSlider;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ValueBoxTest : public EditorFixture
+class ValueBoxTest : public ControlFixture
 {
 protected:
     ValueBoxTest() { fader.setSize(63, 278); }
-
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
-
-    static ValueBoxLabel& boxOf(juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<ValueBoxLabel*>(child))
-                return *box;
-        throw std::runtime_error("no value box");
-    }
 
     // The text the box shows once painted.
     static juce::String shown(ValueBoxLabel& box)
