@@ -151,6 +151,28 @@ TEST_F(ParameterSliderTest, BoundSliderTakesTheParametersNameRangeAndValue)
     EXPECT_EQ(unbound.getName(), "none");
 }
 
+TEST_F(ParameterSliderTest, VerticalValueBoxFollowsANewValueAtOnce)
+{
+    // A text box of 0 x 0 rides the thumb in the look and feel's layout; only a vertical slider
+    // lays itself out again on every new value.
+    struct Case
+    {
+        int width, height;
+        bool follows;
+    };
+    for (const Case c : {Case{63, 278, true}, Case{200, 30, false}})
+    {
+        setPlain(subDriveA, 10.0f);
+        ParameterSlider slider(&parameter(subDriveA));
+        slider.setTextBoxStyle(juce::Slider::TextBoxAbove, false, 0, 0);
+        slider.setSize(c.width, c.height);
+        const juce::Rectangle<int> before = boxOf(slider).getBounds();
+
+        setPlain(subDriveA, 90.0f);
+        EXPECT_EQ(boxOf(slider).getBounds() != before, c.follows) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(ParameterSliderTest, TwoValueRangeDragMovesBothThumbsAndTheirParameters)
 {
     // 256 pixels wide: the 7-pixel margin and the thumb positions are exact binary fractions.
