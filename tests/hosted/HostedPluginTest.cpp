@@ -404,19 +404,23 @@ TEST_P(HostedPlugin, InstancesLiveAndDieOnAThreadThatIsNotThePluginsMessageThrea
     if (std::string(GetParam().name) != "LV2")
         GTEST_SKIP() << "VST3 hosts make these calls on the message thread";
     juce::MemoryBlock state;
-    for (int i = 0; i < 24; ++i)
+    for (int i = 0; i < 12; ++i)
     {
         auto plugin = load();
         ASSERT_NE(plugin, nullptr);
         plugin->prepareToPlay(sampleRate, blockSize);
-        if (!state.isEmpty())
-            plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-        set(*plugin, {{"sub_gain_dB_A", -6.0f - static_cast<float>(i)}, {"sat_drive", 30.0f}});
-        deliverParameters(*plugin);
-        // Around the moment the plug-in's parameter tree first writes the values back.
-        juce::Thread::sleep(90 + (i * 7) % 40);
-        plugin->getStateInformation(state);
-        ASSERT_GT(state.getSize(), 0u);
+        // Values that keep the plug-in's parameter tree writing back, restores that replace the
+        // tree under it, until about the moment the instance goes.
+        const auto end = juce::Time::getMillisecondCounter() + 100 + static_cast<juce::uint32>(i * 7 % 40);
+        for (int n = 0; juce::Time::getMillisecondCounter() < end; ++n)
+        {
+            set(*plugin, {{"sub_gain_dB_A", -6.0f - static_cast<float>(n % 20)}, {"sat_drive", static_cast<float>(n % 90)}});
+            deliverParameters(*plugin);
+            if (!state.isEmpty() && n % 2 == 0)
+                plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            plugin->getStateInformation(state);
+            ASSERT_GT(state.getSize(), 0u);
+        }
     }
 }
 
