@@ -396,6 +396,30 @@ TEST_P(HostedPlugin, BypassGivesTheInputBackDelayedByTheLatency)
         EXPECT_LT(output.getMagnitude(c, 0, latency), 1.0e-6f) << "channel " << c;
 }
 
+// JUCE's LV2 wrapper runs the plug-in's message thread on a thread of its own, so this host's
+// thread is a foreign one to the plug-in: instances built, played, saved, restored and deleted here
+// race the plug-in's timers unless the plug-in holds its message thread around them.
+TEST_P(HostedPlugin, InstancesLiveAndDieOnAThreadThatIsNotThePluginsMessageThread)
+{
+    if (std::string(GetParam().name) != "LV2")
+        GTEST_SKIP() << "VST3 hosts make these calls on the message thread";
+    juce::MemoryBlock state;
+    for (int i = 0; i < 24; ++i)
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        if (!state.isEmpty())
+            plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        set(*plugin, {{"sub_gain_dB_A", -6.0f - static_cast<float>(i)}, {"sat_drive", 30.0f}});
+        deliverParameters(*plugin);
+        // Around the moment the plug-in's parameter tree first writes the values back.
+        juce::Thread::sleep(90 + (i * 7) % 40);
+        plugin->getStateInformation(state);
+        ASSERT_GT(state.getSize(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
