@@ -18,12 +18,15 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
     auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     lookAndFeel.setColour(juce::Slider::thumbColourId, juce::Colour(colours::productAccent));
     lookAndFeel.setColour(LookAndFeel_Global::accentColourId, juce::Colour(colours::productAccent));
-    lookAndFeel.setColour(LookAndFeel_Global::accentEndColourId, juce::Colour(colours::productAccentEnd));
+    lookAndFeel.setColour(LookAndFeel_Global::accentEndColourId,
+                          juce::Colour(colours::productAccentEnd));
     lookAndFeel.setColour(LookAndFeel_Global::outlineColourId, juce::Colours::transparentBlack);
     lookAndFeel.setColour(juce::TextButton::textColourOnId, juce::Colour(colours::productAccent));
     lookAndFeel.setColour(juce::TextButton::textColourOffId, juce::Colour(colours::dimmedWhite));
-    lookAndFeel.setColour(juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
-    lookAndFeel.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+    lookAndFeel.setColour(juce::DrawableButton::backgroundColourId,
+                          juce::Colours::transparentBlack);
+    lookAndFeel.setColour(juce::DrawableButton::backgroundOnColourId,
+                          juce::Colours::transparentBlack);
     lookAndFeel.setColour(juce::Label::backgroundColourId, palette::colour(22));
     return editor;
 }

@@ -83,7 +83,8 @@ ParameterLabel::ParameterLabel(juce::AudioParameterFloat* parameterToShow)
     {
         attachment = std::make_unique<juce::ParameterAttachment>(
             *parameter,
-            [this](float value) {
+            [this](float value)
+            {
                 if (value != lastShownValue)
                 {
                     lastShownValue = value;
@@ -138,7 +139,11 @@ void ParameterLabel::showValue(float plainValue)
         return;
     }
 
+    // Setting the text closes an open editor, which is opened again on the new text. That is no
+    // new edit: the label's gesture stays open across it, so that a host sees no end and begin
+    // for every step of the popup's slider.
     const bool wasEditing = isBeingEdited();
+    const juce::ScopedValueSetter<bool> reopen(reopeningEditor, wasEditing);
     // Closing the editor here reads the old text, which must still count as shown.
     setText(text, juce::sendNotificationAsync);
     shownText = text;
@@ -188,8 +193,8 @@ void ParameterLabel::mouseDown(const juce::MouseEvent&)
     if (parameter != nullptr)
         dragStartPosition = linearPosition(parameter->get());
     else
-        dragStartPosition = static_cast<float>(
-            popup.slider.valueToProportionOfLength(popup.slider.getValue()));
+        dragStartPosition =
+            static_cast<float>(popup.slider.valueToProportionOfLength(popup.slider.getValue()));
 }
 
 void ParameterLabel::mouseDrag(const juce::MouseEvent& e)
@@ -200,8 +205,8 @@ void ParameterLabel::mouseDrag(const juce::MouseEvent& e)
 
     const float position =
         juce::jlimit(0.0f, 1.0f,
-                     dragStartPosition
-                         - static_cast<float>(e.getDistanceFromDragStartY()) / dragSensitivity(e.mods));
+                     dragStartPosition - static_cast<float>(e.getDistanceFromDragStartY()) /
+                                             dragSensitivity(e.mods));
     setFromPosition(position);
 }
 
@@ -246,7 +251,8 @@ void ParameterLabel::mouseWheelMove(const juce::MouseEvent& e, const juce::Mouse
     // Up raises the value, as on a slider; a reversed (natural) wheel reports up as negative.
     const float upwards = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const float unitsPerRange = dragSensitivity(e.mods) * wheelPerPixel;
-    setFromPosition(juce::jlimit(0.0f, 1.0f, linearPosition(parameter->get()) + upwards / unitsPerRange));
+    setFromPosition(
+        juce::jlimit(0.0f, 1.0f, linearPosition(parameter->get()) + upwards / unitsPerRange));
 }
 
 void ParameterLabel::paint(juce::Graphics& g)
@@ -292,7 +298,7 @@ void ParameterLabel::editorShown()
 {
     popup.setVisible(true);
 
-    if (parameter != nullptr && !gestureOpen)
+    if (parameter != nullptr && !gestureOpen && !reopeningEditor)
     {
         gestureOpen = true;
         parameter->beginChangeGesture();
@@ -320,8 +326,8 @@ void ParameterLabel::editorShown()
         x = mainWidth - popupEdgeGap - Popup::width;
     // Below the label when there is room, otherwise wholly above it.
     const int below = position.y + getHeight();
-    const int y = below + Popup::height <= mainHeight - popupEdgeGap ? below
-                                                                      : position.y - Popup::height;
+    const int y =
+        below + Popup::height <= mainHeight - popupEdgeGap ? below : position.y - Popup::height;
     popup.setBounds(x, y, Popup::width, Popup::height);
 
     popup.toFront(false);
@@ -337,7 +343,7 @@ void ParameterLabel::editorHidden()
     if (parameter == nullptr)
         return;
 
-    if (gestureOpen)
+    if (gestureOpen && !reopeningEditor)
     {
         gestureOpen = false;
         parameter->endChangeGesture();
@@ -353,8 +359,8 @@ void ParameterLabel::editorHidden()
 void ParameterLabel::applyTypedText(const juce::String& text)
 {
     const juce::NormalisableRange<float> range = parameter->getNormalisableRange();
-    if (auto typed = ValueTextEditor::readTypedNumber(text, suffix,
-                                                      ValueTextEditor::minusInfinityOf(range)))
+    if (auto typed =
+            ValueTextEditor::readTypedNumber(text, suffix, ValueTextEditor::minusInfinityOf(range)))
     {
         float v = *typed;
         // A range wholly at or below zero reads an unsigned entry as negative.

@@ -20,7 +20,10 @@ CorvaneEditor::~CorvaneEditor() = default;
 void CorvaneEditor::resized()
 {
     IMainComponent::resized();
-    parameterList.setBounds(getLocalBounds().withTrimmedTop(updateOverlayTop).reduced(margin, 0).withTrimmedBottom(margin));
+    parameterList.setBounds(getLocalBounds()
+                                .withTrimmedTop(updateOverlayTop)
+                                .reduced(margin, 0)
+                                .withTrimmedBottom(margin));
 }
 
 } // namespace zv::xq::corvane::v1

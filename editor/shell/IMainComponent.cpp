@@ -1,9 +1,9 @@
 #include "editor/shell/IMainComponent.h"
 
-#include "core/SettingsClient.h"
-#include "editor/shell/MakerLinks.h"
-#include "editor/look/Palette.h"
 #include "BinaryData.h"
+#include "core/SettingsClient.h"
+#include "editor/look/Palette.h"
+#include "editor/shell/MakerLinks.h"
 
 namespace zv::xq
 {
@@ -32,8 +32,7 @@ bool anyMouseSourceButtonDown()
 } // namespace
 
 IMainComponent::IMainComponent(IPlugin& plugin_)
-    : plugin(plugin_),
-      menuBar(),
+    : plugin(plugin_), menuBar(plugin_, this),
       softBypassButton("button soft bypass", juce::DrawableButton::ImageFitted),
       overlay(palette::colour(9).withAlpha(static_cast<juce::uint8>(0xb2))),
       updateOverlay(MakerLinks::getAccountPage())
@@ -45,20 +44,21 @@ IMainComponent::IMainComponent(IPlugin& plugin_)
         answer.failed = updatePlugin.lastCheckFailed.load();
         return answer;
     };
-    showMessageBox = [](juce::MessageBoxIconType icon, const juce::String& title,
-                        const juce::String& message)
+    showMessageBox =
+        [](juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
     { juce::NativeMessageBox::showMessageBoxAsync(icon, title, message, nullptr, nullptr); };
     isAnyMouseButtonDown = anyMouseSourceButtonDown;
 
     addAndMakeVisible(menuBar);
 
     addAndMakeVisible(softBypassButton);
-    const auto off = imageDrawable(BinaryData::soft_bypass_off_png,
-                                   BinaryData::soft_bypass_off_pngSize);
-    const auto on = imageDrawable(BinaryData::soft_bypass_on_png,
-                                  BinaryData::soft_bypass_on_pngSize);
+    const auto off =
+        imageDrawable(BinaryData::soft_bypass_off_png, BinaryData::soft_bypass_off_pngSize);
+    const auto on =
+        imageDrawable(BinaryData::soft_bypass_on_png, BinaryData::soft_bypass_on_pngSize);
     softBypassButton.setImages(off.get(), nullptr, on.get(), nullptr, on.get());
-    softBypassButton.setColour(juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+    softBypassButton.setColour(juce::DrawableButton::backgroundOnColourId,
+                               juce::Colours::transparentBlack);
     softBypassButton.setSize(softBypassButtonSize, softBypassButtonSize);
     softBypassButton.setClickingTogglesState(true);
     softBypassButton.setWantsKeyboardFocus(false);
@@ -82,7 +82,9 @@ int IMainComponent::getControlParameterIndex(juce::Component&)
     return -1;
 }
 
-void IMainComponent::timerTick() {}
+void IMainComponent::timerTick()
+{
+}
 
 void IMainComponent::timerCallback()
 {
@@ -116,8 +118,8 @@ void IMainComponent::paint(juce::Graphics& g)
 
 void IMainComponent::paintOverChildren(juce::Graphics& g)
 {
-    const auto logo = juce::ImageCache::getFromMemory(BinaryData::logo_png,
-                                                      BinaryData::logo_pngSize);
+    const auto logo =
+        juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
     if (!logo.isValid())
         return;
     const float width = juce::jmax(0.0f, static_cast<float>(logo.getWidth()) * logoHeight /
@@ -138,9 +140,9 @@ void IMainComponent::resized()
     const auto headerBar = getHeaderBarArea();
     menuBar.setBounds(headerBar);
 
-    softBypassButton.setTopLeftPosition(headerBar.getX() - softBypassButton.getWidth() - softBypassGap,
-                                        headerBar.getY() +
-                                            (headerHeight - softBypassButton.getHeight()) / 2);
+    softBypassButton.setTopLeftPosition(
+        headerBar.getX() - softBypassButton.getWidth() - softBypassGap,
+        headerBar.getY() + (headerHeight - softBypassButton.getHeight()) / 2);
     softBypassButton.toFront(false);
 
     overlay.setBounds(getLocalBounds());

@@ -57,10 +57,11 @@ void InfoMenu::mouseDown(const juce::MouseEvent&)
 {
     auto* parent = menuParent != nullptr ? menuParent : getParentComponent();
     const auto screen = getScreenPosition();
-    const auto options = juce::PopupMenu::Options()
-                             .withParentComponent(parent)
-                             .withTargetScreenArea({screen.x, screen.y + getHeight(), 0, 0});
-    buildMenu().showMenuAsync(options, juce::ModalCallbackFunction::forComponent(menuItemChosen, this));
+    const auto options =
+        juce::PopupMenu::Options().withParentComponent(parent).withTargetScreenArea(
+            {screen.x, screen.y + getHeight(), 0, 0});
+    buildMenu().showMenuAsync(options,
+                              juce::ModalCallbackFunction::forComponent(menuItemChosen, this));
 }
 
 void InfoMenu::menuItemChosen(int result, InfoMenu* button)
@@ -125,7 +126,8 @@ void InfoMenu::paint(juce::Graphics& g)
     }
 
     g.setFont(0.8f * h);
-    g.drawFittedText(caption, 3, 3, getWidth() - 6, getHeight() - 6, juce::Justification::centred, 1);
+    g.drawFittedText(caption, 3, 3, getWidth() - 6, getHeight() - 6, juce::Justification::centred,
+                     1);
 }
 
 } // namespace zv::xq

@@ -27,4 +27,9 @@ juce::URL MakerLinks::getManual(const juce::File& makerDataFolder, const juce::S
     return juce::URL(makerDataFolder.getChildFile(getManualFileName(pluginName)));
 }
 
+juce::URL MakerLinks::getManual(const IPlugin& plugin)
+{
+    return getManual(plugin.getMakerDataFolder(), plugin.getName());
+}
+
 } // namespace zv::xq

@@ -1,6 +1,8 @@
 // The maker's addresses that the editor links to. The web addresses are settings of the build.
 #pragma once
 
+#include "core/IPlugin.h"
+
 #include <juce_core/juce_core.h>
 
 namespace zv::xq
@@ -16,6 +18,8 @@ public:
     // The user manual in the maker's data folder, as a "file:" address: the plug-in's name in
     // lower case without spaces, then "-manual.pdf".
     static juce::URL getManual(const juce::File& makerDataFolder, const juce::String& pluginName);
+    // The manual of this plug-in in the maker's data folder where it is installed.
+    static juce::URL getManual(const IPlugin& plugin);
     static juce::String getManualFileName(const juce::String& pluginName);
 };
 

@@ -3,7 +3,9 @@
 namespace zv::xq
 {
 
-Overlay::Overlay(juce::Colour colour_) : colour(colour_) {}
+Overlay::Overlay(juce::Colour colour_) : colour(colour_)
+{
+}
 
 void Overlay::paint(juce::Graphics& g)
 {

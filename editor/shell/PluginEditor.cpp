@@ -23,7 +23,9 @@ PluginEditor::~PluginEditor()
     mainComponent.reset();
 }
 
-void PluginEditor::paint(juce::Graphics&) {}
+void PluginEditor::paint(juce::Graphics&)
+{
+}
 
 void PluginEditor::setMainComponent(IMainComponent* component)
 {
@@ -51,7 +53,8 @@ void PluginEditor::setMainComponent(IMainComponent* component)
     float width = designWidth;
     auto& settings = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers);
     if (settings.containsKey(widthKey))
-        width = readStoredWidth(settings.getValue(widthKey), minWidth, maxWidth).value_or(designWidth);
+        width =
+            readStoredWidth(settings.getValue(widthKey), minWidth, maxWidth).value_or(designWidth);
 
     setSize(static_cast<int>(width), static_cast<int>(width / ratio));
     resized();
@@ -90,7 +93,8 @@ void PluginEditor::resized()
 
 void PluginEditor::childBoundsChanged(juce::Component*)
 {
-    if (mainComponent == nullptr || mainComponent->getWidth() == 0 || mainComponent->getHeight() == 0)
+    if (mainComponent == nullptr || mainComponent->getWidth() == 0 ||
+        mainComponent->getHeight() == 0)
         return;
 
     designWidth = static_cast<float>(mainComponent->getWidth());

@@ -80,7 +80,8 @@ void UpdateOverlay::setUpdate(const juce::String& installed, const juce::String&
     installedVersion = installed;
     availableVersion = available;
     releaseNotes = decodeReleaseNotes(storedReleaseNotes);
-    introLabel->setText(makeHeadline(availableVersion, installedVersion), juce::dontSendNotification);
+    introLabel->setText(makeHeadline(availableVersion, installedVersion),
+                        juce::dontSendNotification);
     notesEditor->setText(releaseNotes, true);
 }
 
@@ -89,11 +90,13 @@ juce::String UpdateOverlay::decodeReleaseNotes(const juce::String& storedRelease
     juce::MemoryOutputStream bytes(static_cast<size_t>(storedReleaseNotes.length()));
     // A decoding error is not reported: the bytes decoded before it stay.
     juce::Base64::convertFromBase64(bytes, storedReleaseNotes);
-    return juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getDataSize()))
+    return juce::String::createStringFromData(bytes.getData(),
+                                              static_cast<int>(bytes.getDataSize()))
         .replace("<br>", "\n");
 }
 
-juce::String UpdateOverlay::makeHeadline(const juce::String& available, const juce::String& installed)
+juce::String UpdateOverlay::makeHeadline(const juce::String& available,
+                                         const juce::String& installed)
 {
     return "An update is available: version " + available + " (you have " + installed + ")";
 }
