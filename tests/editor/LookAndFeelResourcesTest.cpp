@@ -3,6 +3,8 @@
 
 #include "editor/look/Palette.h"
 
+#include "BinaryData.h"
+
 namespace
 {
 
@@ -113,6 +115,45 @@ TEST_F(LookAndFeelResources, ImagesHaveTheirSizes)
         EXPECT_EQ(image.getWidth(), w) << name;
         EXPECT_EQ(image.getHeight(), h) << name;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The images are drawn by our own tool at build time: two runs give the same bytes, and those
+// are the bytes the editor embeds.
+TEST(EmbeddedImages, DrawingToolIsReproducible)
+{
+    const auto runInto = [](const juce::File& folder) {
+        juce::ChildProcess tool;
+        EXPECT_TRUE(tool.start(juce::StringArray{CORVANE_IMAGES_TOOL, folder.getFullPathName(),
+                                                 CORVANE_SANS_BOLD_FONT}));
+        tool.readAllProcessOutput();
+        EXPECT_EQ(tool.getExitCode(), 0u);
+    };
+    const juce::TemporaryFile first, second;
+    runInto(first.getFile());
+    runInto(second.getFile());
+
+    const std::pair<const char*, std::pair<const char*, int>> embedded[]{
+        {"logo", {BinaryData::logo_png, BinaryData::logo_pngSize}},
+        {"link_on", {BinaryData::link_on_png, BinaryData::link_on_pngSize}},
+        {"soft_bypass_off", {BinaryData::soft_bypass_off_png, BinaryData::soft_bypass_off_pngSize}},
+        {"update", {BinaryData::update_png, BinaryData::update_pngSize}},
+    };
+    for (const auto& [name, data] : embedded)
+    {
+        juce::MemoryBlock a, b;
+        ASSERT_TRUE(first.getFile().getChildFile(juce::String(name) + ".png").loadFileAsData(a));
+        ASSERT_TRUE(second.getFile().getChildFile(juce::String(name) + ".png").loadFileAsData(b));
+        EXPECT_EQ(a, b) << name;
+        EXPECT_EQ(a, juce::MemoryBlock(data.first, static_cast<size_t>(data.second))) << name;
+    }
+    EXPECT_EQ(first.getFile().getNumberOfChildFiles(juce::File::findFiles), 12);
+    first.getFile().deleteRecursively();
+    second.getFile().deleteRecursively();
 }
 
 } // namespace

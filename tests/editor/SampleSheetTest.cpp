@@ -359,4 +359,41 @@ TEST_F(SampleSheet, WritesEveryControlInItsStates)
     std::cout << "sample sheet: " << normal.getFullPathName() << "\n";
 }
 
+TEST_F(SampleSheet, WritesTheEmbeddedImagesAtTheirOwnSize)
+{
+    const std::pair<const void*, int> images[]{
+        {BinaryData::link_off_png, BinaryData::link_off_pngSize},
+        {BinaryData::link_on_png, BinaryData::link_on_pngSize},
+        {BinaryData::soft_bypass_off_png, BinaryData::soft_bypass_off_pngSize},
+        {BinaryData::soft_bypass_on_png, BinaryData::soft_bypass_on_pngSize},
+        {BinaryData::undo_png, BinaryData::undo_pngSize},
+        {BinaryData::redo_png, BinaryData::redo_pngSize},
+        {BinaryData::update_png, BinaryData::update_pngSize},
+        {BinaryData::value_tag_png, BinaryData::value_tag_pngSize},
+        {BinaryData::bubble_png, BinaryData::bubble_pngSize},
+        {BinaryData::tick_box_png, BinaryData::tick_box_pngSize},
+        {BinaryData::ticked_box_png, BinaryData::ticked_box_pngSize},
+        {BinaryData::logo_png, BinaryData::logo_pngSize},
+    };
+    juce::Image sheet(juce::Image::ARGB, 900, 400, true, juce::SoftwareImageType());
+    juce::Graphics g(sheet);
+    g.fillAll(colour(5));
+    int x = 10, y = 10, rowHeight = 0;
+    for (const auto& [data, size] : images)
+    {
+        const auto image = juce::ImageCache::getFromMemory(data, size);
+        ASSERT_TRUE(image.isValid());
+        if (x + image.getWidth() > sheet.getWidth())
+        {
+            x = 10;
+            y += rowHeight + 10;
+            rowHeight = 0;
+        }
+        g.drawImageAt(image, x, y);
+        x += image.getWidth() + 10;
+        rowHeight = juce::jmax(rowHeight, image.getHeight());
+    }
+    writeSnapshot(sheet, "embedded-images");
+}
+
 } // namespace

@@ -148,19 +148,18 @@ void drawUpdate(juce::Graphics& g, float w, float h)
     }
 }
 
-// Two rounded links across the diagonal, one over the other.
+// Two rounded links interlocked along the rising diagonal.
 void drawLink(juce::Graphics& g, float w, float h, juce::Colour c)
 {
-    const float len = w * 0.52f, thick = w * 0.26f, stroke = w * 0.085f;
-    const juce::PathStrokeType type(stroke);
+    const float len = w * 0.56f, thick = w * 0.3f, stroke = w * 0.09f;
     g.setColour(c);
-    for (const float along : {-0.2f, 0.2f})
+    for (const float along : {-0.16f, 0.16f})
     {
         juce::Path link;
         link.addRoundedRectangle(-len / 2, -thick / 2, len, thick, thick / 2);
         link.applyTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::pi / 4)
                                 .translated(w / 2 + along * w, h / 2 - along * h));
-        g.strokePath(link, type);
+        g.strokePath(link, juce::PathStrokeType(stroke));
     }
 }
 
@@ -178,8 +177,7 @@ void drawBubbleOutline(juce::Graphics& g, float w, float h)
 {
     juce::Path bubble;
     const juce::Rectangle<float> body{4.0f, 4.0f, w - 8, h * 0.72f};
-    bubble.addBubble(body, body.expanded(2.0f).withBottom(h - 3), {w * 0.16f, h - 4}, 14.0f,
-                     18.0f);
+    bubble.addBubble(body, {0.0f, 0.0f, w, h}, {w * 0.24f, h - 4}, 14.0f, 18.0f);
     g.setColour(white);
     g.strokePath(bubble, juce::PathStrokeType(5.0f));
 }
