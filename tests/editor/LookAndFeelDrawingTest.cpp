@@ -86,7 +86,7 @@ TEST_F(LookAndFeelDrawing, ABCopyAndNarrowABButtonsDrawNoSwitch)
 
 TEST_F(LookAndFeelDrawing, ButtonsInTheHeaderBarHaveNoBackgroundOrOutline)
 {
-    zv::xq::MainMenuBar bar;
+    zv::xq::MainMenuBar bar(processor, nullptr, [] { return false; });
     juce::TextButton inBar, outside;
     for (auto* b : {&inBar, &outside})
     {
