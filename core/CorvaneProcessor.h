@@ -45,6 +45,12 @@ public:
     void changeProgramName(int index, const juce::String& newName) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void stateWasApplied(juce::ValueTree appliedState) override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    // The five mute parameters (keys 21 to 25) from the "mute" and "solo" flags, solo applied:
+    // written without a gesture or host notification, and into the state tree, so that the host
+    // blob, presets and A/B slots hold what the engine plays. The thread that changes the state.
+    void deriveMuteParameters();
 
     // Makes sure an engine built from the current settings exists; force builds one even when
     // the settings have not changed.

@@ -30,10 +30,22 @@ juce::DrawableImage imageFrom(const void* data, int size)
     return juce::DrawableImage(juce::ImageCache::getFromMemory(data, size));
 }
 
-// The header bar's strip: the bar draws no background, so the sheet gives it the panel's.
-class HeaderStrip : public zv::xq::MainMenuBar
+// A processor of its own for each strip, made before the bar that needs it.
+struct StripPlugin
+{
+    zv::xq::corvane::v1::CorvaneProcessor processor;
+};
+
+// The header bar's strip: the bar draws no background, so the sheet gives it the panel's. It
+// shows only the sample buttons put into it, not the bar's own.
+class HeaderStrip : private StripPlugin, public zv::xq::MainMenuBar
 {
 public:
+    HeaderStrip() : MainMenuBar(StripPlugin::processor, nullptr, [] { return false; })
+    {
+        removeAllChildren();
+        items.clear();
+    }
     ~HeaderStrip() override { deleteAllChildren(); }
 
     void paint(juce::Graphics& g) override
