@@ -552,3 +552,80 @@ TEST_F(CorvaneEditorTest, SavedStateAfterMutingPlaysMutedWithoutAnEditor)
 }
 
 } // namespace
+
+namespace
+{
+// Bass notes with a few partials on every channel, the LFE channel too, for moving meters.
+void playBass(CorvaneProcessor& plugin, int channels, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int>(seconds * rate) / block;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (b * block + i) / rate;
+            double v = 0.0;
+            for (int k = 1; k <= 6; ++k)
+                v += (0.35 / k) * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * k * t);
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample(c, i, static_cast<float>(v * (1.0 - 0.08 * c)));
+        }
+        plugin.processBlock(buffer, midi);
+    }
+}
+} // namespace
+
+// Pictures for a person to compare with the layout: stereo with moving meters, 5.1 with the
+// weighting panel open, soft bypass on, and the window at two thirds and twice the design size.
+TEST_F(CorvaneEditorTest, WritesSnapshotsOfTheWindow)
+{
+    const auto snapshot = [this](const char* name)
+    {
+        const auto file = writeSnapshot(paint(*shell), name);
+        std::cout << "snapshot: " << file.getFullPathName() << "\n";
+    };
+
+    auto& stereo = open();
+    processor.parameterMap.at(3)->setValueNotifyingHost(processor.parameterMap.at(3)->convertTo0to1(-3.0f));
+    processor.parameterMap.at(15)->setValueNotifyingHost(processor.parameterMap.at(15)->convertTo0to1(-6.0f));
+    processor.prepareToPlay(48000.0, 480);
+    playBass(processor, 2, 1.5);
+    click(stereo, *stereo.linkButtons[0], none);
+    click(stereo, *stereo.linkButtons[1], none);
+    click(stereo, *stereo.soloButtons[1], none);
+    click(stereo, *stereo.soloButtons[1], none);
+    click(stereo, *stereo.muteButtons[2], none);
+    stereo.timerCallback();
+    EXPECT_GT(stereo.originalGainFader.rmsLevel[0], -60.0f) << "meters moving";
+    snapshot("corvane-editor-stereo");
+
+    processor.setSoftBypass(true);
+    stereo.timerCallback();
+    EXPECT_TRUE(stereo.overlay.isVisible());
+    snapshot("corvane-editor-soft-bypass");
+    processor.setSoftBypass(false);
+    stereo.timerCallback();
+
+    shell->setSize(510, 398);
+    snapshot("corvane-editor-two-thirds");
+    shell->setSize(1530, 1194);
+    snapshot("corvane-editor-double");
+    shell->setSize(765, 597);
+    shell.reset();
+    processor.releaseResources();
+
+    auto& surround = open(juce::AudioChannelSet::create5point1());
+    processor.prepareToPlay(48000.0, 480);
+    playBass(processor, 6, 1.5);
+    surround.multichannelButton.setToggleState(true, juce::dontSendNotification);
+    click(surround, surround.multichannelButton, none);
+    surround.timerCallback();
+    surround.lfeMixer.timerCallback();
+    EXPECT_TRUE(surround.lfeMixer.isVisible());
+    snapshot("corvane-editor-5.1-weighting");
+    shell.reset();
+}
