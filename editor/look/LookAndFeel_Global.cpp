@@ -1,5 +1,6 @@
 #include "editor/look/LookAndFeel_Global.h"
 
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/shell/MainMenuBar.h"
 
 #include "BinaryData.h"
@@ -45,7 +46,8 @@ LookAndFeel_Global::LookAndFeel_Global()
     setColour(juce::PopupMenu::textColourId, Colour(colours::white));
     setColour(juce::PopupMenu::highlightedBackgroundColourId, palette::colour(14));
     setColour(juce::PopupMenu::highlightedTextColourId, Colour(colours::menuHighlightedText));
-    setColour(juce::Slider::trackColourId, palette::colour(19).withAlpha(static_cast<juce::uint8>(0x33)));
+    setColour(juce::Slider::trackColourId,
+              palette::colour(19).withAlpha(static_cast<juce::uint8>(0x33)));
     setColour(juce::Slider::thumbColourId, Colour(colours::white));
     setColour(juce::Slider::textBoxBackgroundColourId, palette::colour(9));
     setColour(juce::Slider::textBoxOutlineColourId, Colour(colours::transparentWhite));
@@ -90,14 +92,14 @@ void drawButtonOutline(juce::Graphics& g, const juce::Component& button, float c
 void fillTopRounded(juce::Graphics& g, juce::Rectangle<float> r, float cornerSize)
 {
     g.fillRoundedRectangle(r, cornerSize);
-    g.fillRect(r.withTrimmedTop(cornerSize).withHeight(juce::jmax(r.getHeight() - cornerSize, 0.0f)));
+    g.fillRect(r.withTrimmedTop(cornerSize));
 }
 
 bool isHorizontalLinear(juce::Slider::SliderStyle style)
 {
     using S = juce::Slider;
-    return style == S::LinearHorizontal || style == S::LinearBar || style == S::TwoValueHorizontal
-           || style == S::ThreeValueHorizontal;
+    return style == S::LinearHorizontal || style == S::LinearBar ||
+           style == S::TwoValueHorizontal || style == S::ThreeValueHorizontal;
 }
 
 // Sliders small in height get a smaller thumb and bubble; from 48 pixels up they are full size.
@@ -161,17 +163,17 @@ void LookAndFeel_Global::drawButtonText(juce::Graphics& g, juce::TextButton& but
     const int h = button.getHeight();
     const auto font = getTextButtonFont(button, h);
     g.setFont(font);
-    const auto colour = button.findColour(button.getToggleState() ? juce::TextButton::textColourOnId
-                                                                  : juce::TextButton::textColourOffId);
+    const auto colour =
+        button.findColour(button.getToggleState() ? juce::TextButton::textColourOnId
+                                                  : juce::TextButton::textColourOffId);
     const int yIndent = juce::jmin(4, juce::roundToInt(0.3 * h));
     const int leftIndent = juce::roundToInt(1.8 * juce::roundToInt(0.6f * font.getHeight()));
     const int available = button.getWidth() - leftIndent;
     if (available < 3)
         return;
     const int third = available / 3;
-    const auto strength = [&](const char* letter) {
-        return button.isEnabled() && name.contains(letter) ? 1.0f : 0.5f;
-    };
+    const auto strength = [&](const char* letter)
+    { return button.isEnabled() && name.contains(letter) ? 1.0f : 0.5f; };
     const std::array<std::pair<const char*, float>, 3> parts{
         {{"A", strength("A")}, {"|", 0.5f}, {"B", strength("B")}}};
     for (int i = 0; i < 3; ++i)
@@ -215,8 +217,8 @@ void LookAndFeel_Global::drawToggleButton(juce::Graphics& g, juce::ToggleButton&
                      juce::Justification::centredLeft, 10);
 }
 
-void LookAndFeel_Global::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y,
-                                     float w, float h, bool ticked, bool, bool, bool)
+void LookAndFeel_Global::drawTickBox(juce::Graphics& g, juce::Component&, float x, float y, float w,
+                                     float h, bool ticked, bool, bool, bool)
 {
     if (!ticked)
     {
@@ -224,8 +226,8 @@ void LookAndFeel_Global::drawTickBox(juce::Graphics& g, juce::Component&, float 
         g.drawRoundedRectangle(x, y, w, h, 3.0f, 1.5f);
         return;
     }
-    g.setGradientFill(juce::ColourGradient(getThumbHighlightColour(), x + w, y, getThumbColour(),
-                                           x, y + h, false));
+    g.setGradientFill(juce::ColourGradient(getThumbHighlightColour(), x + w, y, getThumbColour(), x,
+                                           y + h, false));
     g.fillRoundedRectangle(x, y, w, h, 3.0f);
 
     const auto tick = getTickShape(h);
@@ -243,8 +245,8 @@ void LookAndFeel_Global::drawTickBox(juce::Graphics& g, juce::Component&, float 
                          .getTransformToFit(tick.getBounds(), area));
 }
 
-void LookAndFeel_Global::drawDrawableButton(juce::Graphics& g, juce::DrawableButton& button,
-                                            bool, bool)
+void LookAndFeel_Global::drawDrawableButton(juce::Graphics& g, juce::DrawableButton& button, bool,
+                                            bool)
 {
     const bool on = button.getToggleState();
     const int w = button.getWidth(), h = button.getHeight();
@@ -292,12 +294,13 @@ void LookAndFeel_Global::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
     {
         const auto y = static_cast<float>(area.getY() + area.getHeight() / 2);
         g.setColour(palette::colour(14));
-        g.drawLine(static_cast<float>(area.getX()), y, static_cast<float>(area.getRight()), y, 1.5f);
+        g.drawLine(static_cast<float>(area.getX()), y, static_cast<float>(area.getRight()), y,
+                   1.5f);
         return;
     }
 
-    const auto textColour = textColourToUse == nullptr ? findColour(juce::PopupMenu::textColourId)
-                                                       : *textColourToUse;
+    const auto textColour =
+        textColourToUse == nullptr ? findColour(juce::PopupMenu::textColourId) : *textColourToUse;
     auto r = area.reduced(1);
     if (isHighlighted && isActive)
     {
@@ -321,20 +324,19 @@ void LookAndFeel_Global::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
     const auto iconArea = r.removeFromLeft(juce::roundToInt(maxFontHeight)).toFloat();
     if (icon != nullptr)
     {
-        icon->drawWithin(g, iconArea,
-                         juce::RectanglePlacement::centred
-                             | juce::RectanglePlacement::onlyReduceInSize,
-                         1.0f);
+        icon->drawWithin(
+            g, iconArea,
+            juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
         r.removeFromLeft(juce::roundToInt(maxFontHeight * 0.5f));
     }
     else if (isTicked)
     {
         const auto tick = getTickShape(1.0f);
-        g.strokePath(tick,
-                     juce::PathStrokeType(2.0f, juce::PathStrokeType::curved,
-                                          juce::PathStrokeType::rounded),
-                     tick.getTransformToScaleToFit(
-                         iconArea.reduced(iconArea.getWidth() / 4.0f, 0.0f), true));
+        g.strokePath(
+            tick,
+            juce::PathStrokeType(2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+            tick.getTransformToScaleToFit(iconArea.reduced(iconArea.getWidth() / 4.0f, 0.0f),
+                                          true));
     }
 
     if (hasSubMenu)
@@ -392,8 +394,8 @@ void LookAndFeel_Global::drawLabel(juce::Graphics& g, juce::Label& label)
     const auto border = label.getBorderSize();
     // The border limits the number of lines only; the text may use the whole label.
     const int lines = static_cast<int>(
-        static_cast<float>(label.getHeight() - border.getTop() - border.getBottom())
-        / font.getHeight());
+        static_cast<float>(label.getHeight() - border.getTop() - border.getBottom()) /
+        font.getHeight());
     g.setColour(label.findColour(juce::Label::textColourId));
     g.setFont(font);
     g.drawFittedText(label.getText(), label.getLocalBounds(), label.getJustificationType(), lines,
@@ -421,8 +423,8 @@ void LookAndFeel_Global::drawLinearSlider(juce::Graphics& g, int x, int y, int w
                                                maxSliderPos, style, slider);
         return;
     }
-    drawLinearSliderBackground(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos,
-                               style, slider);
+    drawLinearSliderBackground(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
+                               slider);
     drawLinearSliderThumb(g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
                           slider);
 }
@@ -454,8 +456,10 @@ void LookAndFeel_Global::drawLinearSliderBackground(juce::Graphics& g, int x, in
     const auto p = static_cast<float>(1.0 - slider.valueToProportionOfLength(0.0));
     if (p < 0.0f || p > 1.0f)
         return;
-    const auto bounds = juce::LookAndFeel::getDefaultLookAndFeel().getSliderLayout(slider).sliderBounds;
-    const auto zeroY = p * static_cast<float>(bounds.getHeight()) + static_cast<float>(bounds.getY());
+    const auto bounds =
+        juce::LookAndFeel::getDefaultLookAndFeel().getSliderLayout(slider).sliderBounds;
+    const auto zeroY =
+        p * static_cast<float>(bounds.getHeight()) + static_cast<float>(bounds.getY());
     const auto mid = static_cast<float>(width / 2);
     g.setColour(juce::Colour(colours::lightText));
     g.drawLine(mid - 5.0f, zeroY, mid + 5.0f, zeroY, 2.0f);
@@ -466,43 +470,43 @@ void LookAndFeel_Global::drawLinearSliderThumb(juce::Graphics& g, int x, int y, 
                                                float maxSliderPos, juce::Slider::SliderStyle style,
                                                juce::Slider& slider)
 {
-    const auto d = static_cast<float>(2 * getSliderThumbRadius(slider));
-    const auto centredY = static_cast<float>(height - 2 * getSliderThumbRadius(slider)) / 2.0f
-                          + static_cast<float>(y);
+    const int diameter = 2 * getSliderThumbRadius(slider);
+    const auto d = static_cast<float>(diameter);
+    const auto centredY = static_cast<float>(height - diameter) / 2.0f + static_cast<float>(y);
 
     switch (style)
     {
-        case juce::Slider::LinearHorizontal:
-        {
-            drawSliderThumbDisc(g, slider, sliderPos - d / 2.0f, centredY, d);
-            const auto tb = getSliderLayout(slider).textBoxBounds.toFloat();
-            const juce::Point<float> tip = tb.getX() > sliderPos
-                                               ? juce::Point<float>{tb.getX() - 3.0f, tb.getBottom() + 3.0f}
-                                               : juce::Point<float>{tb.getRight() + 3.0f, tb.getBottom() + 3.0f};
-            drawValueBubble(g, tb.translated(0.0f, 2.0f), tip);
-            break;
-        }
-        case juce::Slider::LinearVertical:
-        {
-            const auto tb = getSliderLayout(slider).textBoxBounds.toFloat();
-            // The thumb never slides under the bubble at the top.
-            drawSliderThumbDisc(g, slider, static_cast<float>(width - 2 * getSliderThumbRadius(slider)) / 2.0f + static_cast<float>(x),
-                                juce::jmax(sliderPos - d / 2.0f, tb.getHeight() + d / 2.0f), d);
-            drawValueBubble(g, tb.translated(0.0f, 2.0f),
-                            {static_cast<float>(x + width / 2), tb.getBottom() + 3.0f});
-            break;
-        }
-        case juce::Slider::TwoValueHorizontal:
-            g.setColour(slider.findColour(accentColourId));
-            g.fillRect(minSliderPos, static_cast<float>(slider.getHeight() / 2 - 2),
-                       maxSliderPos - minSliderPos, 4.0f);
-            drawSliderThumbDisc(g, slider, minSliderPos - d / 2.0f, centredY, d);
-            drawSliderThumbDisc(g, slider, maxSliderPos - d / 2.0f, centredY, d);
-            break;
-        default:
-            juce::LookAndFeel_V2::drawLinearSliderThumb(g, x, y, width, height, sliderPos,
-                                                        minSliderPos, maxSliderPos, style, slider);
-            break;
+    case juce::Slider::LinearHorizontal:
+    {
+        drawSliderThumbDisc(g, slider, sliderPos - d / 2.0f, centredY, d);
+        const auto tb = getSliderLayout(slider).textBoxBounds.toFloat();
+        // The arrow points back towards the thumb, from whichever side the bubble sits.
+        const float tipX = tb.getX() > sliderPos ? tb.getX() - 3.0f : tb.getRight() + 3.0f;
+        drawValueBubble(g, tb.translated(0.0f, 2.0f), {tipX, tb.getBottom() + 3.0f});
+        break;
+    }
+    case juce::Slider::LinearVertical:
+    {
+        const auto tb = getSliderLayout(slider).textBoxBounds.toFloat();
+        const auto thumbX = static_cast<float>(width - diameter) / 2.0f + static_cast<float>(x);
+        // The thumb never slides under the bubble at the top.
+        const auto thumbY = juce::jmax(sliderPos - d / 2.0f, tb.getHeight() + d / 2.0f);
+        drawSliderThumbDisc(g, slider, thumbX, thumbY, d);
+        drawValueBubble(g, tb.translated(0.0f, 2.0f),
+                        {static_cast<float>(x + width / 2), tb.getBottom() + 3.0f});
+        break;
+    }
+    case juce::Slider::TwoValueHorizontal:
+        g.setColour(slider.findColour(accentColourId));
+        g.fillRect(minSliderPos, static_cast<float>(slider.getHeight() / 2 - 2),
+                   maxSliderPos - minSliderPos, 4.0f);
+        drawSliderThumbDisc(g, slider, minSliderPos - d / 2.0f, centredY, d);
+        drawSliderThumbDisc(g, slider, maxSliderPos - d / 2.0f, centredY, d);
+        break;
+    default:
+        juce::LookAndFeel_V2::drawLinearSliderThumb(g, x, y, width, height, sliderPos, minSliderPos,
+                                                    maxSliderPos, style, slider);
+        break;
     }
 }
 
@@ -535,6 +539,19 @@ void LookAndFeel_Global::drawValueBubble(juce::Graphics& g, juce::Rectangle<floa
     g.fillPath(bubble, juce::AffineTransform::translation(0.0f, -1.5f));
 }
 
+juce::Label* LookAndFeel_Global::createSliderTextBox(juce::Slider& slider)
+{
+    auto* label = new ValueBoxLabel(slider);
+    const auto text = slider.findColour(juce::Slider::textBoxTextColourId);
+    label->setColour(juce::TextEditor::textColourId, text);
+    label->setColour(juce::Label::textColourId, text);
+    label->setColour(juce::TextEditor::outlineColourId, juce::Colour(colours::transparentBlack));
+    label->setColour(juce::TextEditor::highlightColourId,
+                     slider.findColour(juce::Slider::textBoxHighlightColourId));
+    label->setFont(label->getFont().boldened());
+    return label;
+}
+
 juce::Font LookAndFeel_Global::getSliderPopupFont(juce::Slider&)
 {
     juce::Label bubble("bubble");
@@ -546,16 +563,16 @@ juce::Slider::SliderLayout LookAndFeel_Global::getSliderLayout(juce::Slider& sli
     using S = juce::Slider;
     auto layout = juce::LookAndFeel_V2::getSliderLayout(slider);
     const auto style = slider.getSliderStyle();
-    if (slider.getTextBoxWidth() != 0 || slider.getTextBoxHeight() != 0 || slider.isTwoValue()
-        || slider.isThreeValue())
+    if (slider.getTextBoxWidth() != 0 || slider.getTextBoxHeight() != 0 || slider.isTwoValue() ||
+        slider.isThreeValue())
         return layout;
 
     // A text box of size 0 x 0 asks for the bubble that rides along with the thumb.
     const int radius = getSliderThumbRadius(slider);
     if (slider.getTextBoxPosition() != S::NoTextBox)
     {
-        const bool linear = style == S::LinearHorizontal || style == S::LinearBar
-                            || style == S::LinearVertical || style == S::LinearBarVertical;
+        const bool linear = style == S::LinearHorizontal || style == S::LinearBar ||
+                            style == S::LinearVertical || style == S::LinearBarVertical;
         const float t = linear ? slider.getPositionOfValue(slider.getValue()) : 0.0f;
         const float bw = static_cast<float>(juce::jmin(slider.getWidth(), 92) - 20);
         const float bh = juce::jmax(18.0f, 20.0f * sizeFactor(slider));
@@ -619,7 +636,8 @@ void LookAndFeel_Global::drawTabButton(juce::TabBarButton& button, juce::Graphic
     fillTopRounded(g, area, 3.0f);
     g.setColour(juce::Colour(front ? colours::white : colours::tabInner));
     fillTopRounded(g,
-                   {area.getX() + 2.0f, area.getY() + 2.0f, juce::jmax(area.getWidth() - 4.0f, 0.0f),
+                   {area.getX() + 2.0f, area.getY() + 2.0f,
+                    juce::jmax(area.getWidth() - 4.0f, 0.0f),
                     juce::jmax(area.getHeight() - 4.0f, 0.0f)},
                    3.0f);
 

@@ -62,6 +62,7 @@ public:
                                float sliderPos, float minSliderPos, float maxSliderPos,
                                juce::Slider::SliderStyle, juce::Slider&) override;
     int getSliderThumbRadius(juce::Slider&) override;
+    juce::Label* createSliderTextBox(juce::Slider&) override;
     juce::Font getSliderPopupFont(juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
 

@@ -38,13 +38,13 @@ inline juce::Colour colour(std::size_t index)
 // Fixed colours outside the palette.
 namespace colours
 {
-inline constexpr juce::uint32 lightText = 0xffd3d3d3;       // labels, text boxes, zero marks
-inline constexpr juce::uint32 slateGrey = 0xff708090;       // text highlight and caret
-inline constexpr juce::uint32 accentEnd = 0xffff4500;       // end of the meter gradient
+inline constexpr juce::uint32 lightText = 0xffd3d3d3; // labels, text boxes, zero marks
+inline constexpr juce::uint32 slateGrey = 0xff708090; // text highlight and caret
+inline constexpr juce::uint32 accentEnd = 0xffff4500; // end of the meter gradient
 inline constexpr juce::uint32 transparentWhite = 0x00ffffff;
 inline constexpr juce::uint32 transparentBlack = 0x00000000;
 inline constexpr juce::uint32 white = 0xffffffff;
-inline constexpr juce::uint32 dimmedWhite = 0x99ffffff;     // text of buttons that are off
+inline constexpr juce::uint32 dimmedWhite = 0x99ffffff; // text of buttons that are off
 inline constexpr juce::uint32 tabText = 0xff9ea3a7;
 inline constexpr juce::uint32 tabFrontText = 0xff011625;
 inline constexpr juce::uint32 tabOutline = 0xff2b4759;
@@ -52,7 +52,7 @@ inline constexpr juce::uint32 tabInner = 0xff1b303f;
 inline constexpr juce::uint32 menuHighlightedText = 0xff021928;
 inline constexpr juce::uint32 switchTrack = 0xff2d4757;
 inline constexpr juce::uint32 bubbleShadow = 0x26000000;
-inline constexpr juce::uint32 brightYellow = 0xffffff00;    // the thumb highlight leans towards it
+inline constexpr juce::uint32 brightYellow = 0xffffff00; // the thumb highlight leans towards it
 
 // The product's editor repaints the default look and feel with these.
 inline constexpr juce::uint32 productAccent = 0xffbf0009;

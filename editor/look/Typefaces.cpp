@@ -14,7 +14,7 @@ std::atomic<int> constructions{0};
 
 Typefaces::Typefaces()
     : sansBold(juce::Typeface::createSystemTypefaceFor(BinaryData::sans_bold_otf,
-                                                        BinaryData::sans_bold_otfSize))
+                                                       BinaryData::sans_bold_otfSize))
 {
     ++constructions;
 }

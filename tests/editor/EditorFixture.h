@@ -15,10 +15,7 @@ namespace zv::test
 class EditorFixture : public ::testing::Test
 {
 protected:
-    EditorFixture()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
-    }
+    EditorFixture() { juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel); }
 
     ~EditorFixture() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
 

@@ -1,6 +1,7 @@
 // The look and feel's drawing, checked in pixels where a fault would show.
 #include "tests/editor/EditorFixture.h"
 
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/look/Palette.h"
 #include "editor/shell/MainMenuBar.h"
 
@@ -26,10 +27,10 @@ protected:
 
     static bool near(juce::Colour a, juce::Colour b, int tolerance = 2)
     {
-        return std::abs(a.getRed() - b.getRed()) <= tolerance
-               && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs(a.getBlue() - b.getBlue()) <= tolerance
-               && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+        return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+               std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+               std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+               std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
     }
 };
 
@@ -43,11 +44,9 @@ TEST_F(LookAndFeelDrawing, ABSwitchShowsTheEditedStateAtFullStrength)
     };
     // Opaque white text: full strength is 255, half strength 128.
     const Case cases[]{
-        {"button a b;A", true, 255, 128},
-        {"button a b;B", true, 128, 255},
+        {"button a b;A", true, 255, 128}, {"button a b;B", true, 128, 255},
         {"Button A B", true, 255, 255}, // case ignored for the prefix, kept for the letters
-        {"button a b", true, 128, 128},
-        {"button a b;A", false, 128, 128},
+        {"button a b", true, 128, 128},   {"button a b;A", false, 128, 128},
     };
     for (const auto& c : cases)
     {
@@ -67,7 +66,8 @@ TEST_F(LookAndFeelDrawing, ABSwitchShowsTheEditedStateAtFullStrength)
 
 TEST_F(LookAndFeelDrawing, ABCopyAndNarrowABButtonsDrawNoSwitch)
 {
-    const auto drawn = [&](const char* name, int width) {
+    const auto drawn = [&](const char* name, int width)
+    {
         juce::TextButton button(name);
         button.setButtonText("Copy");
         button.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
@@ -99,7 +99,8 @@ TEST_F(LookAndFeelDrawing, ButtonsInTheHeaderBarHaveNoBackgroundOrOutline)
     EXPECT_EQ(maxAlpha(paint(inBar), 0, 40), 0);
     const auto image = paint(outside);
     EXPECT_EQ(image.getPixelAt(20, 8), juce::Colours::red);
-    EXPECT_TRUE(near(image.getPixelAt(20, 0), juce::Colours::green, 40)) << image.getPixelAt(20, 0).toString();
+    EXPECT_TRUE(near(image.getPixelAt(20, 0), juce::Colours::green, 40))
+        << image.getPixelAt(20, 0).toString();
 
     EXPECT_FLOAT_EQ(lookAndFeel->getTextButtonFont(inBar, 16).getHeight(), 13.0f);
     EXPECT_FLOAT_EQ(lookAndFeel->getTextButtonFont(outside, 16).getHeight(), 14.0f);
@@ -180,8 +181,18 @@ TEST_F(LookAndFeelDrawing, ZeroSizedTextBoxRidesAlongWithTheThumb)
         {"fader, value mid-way", juce::Slider::LinearVertical, 63, 278, 150.0f, {10, 114, 43, 20}},
         // The track starts low enough for the bubble to stay inside the fader.
         {"fader, value at the top", juce::Slider::LinearVertical, 63, 278, 0.0f, {10, 6, 43, 20}},
-        {"horizontal, room on the right", juce::Slider::LinearHorizontal, 200, 30, 50.2f, {56, -9, 72, 18}},
-        {"horizontal, flipped to the left", juce::Slider::LinearHorizontal, 200, 30, 190.2f, {112, -9, 72, 18}},
+        {"horizontal, room on the right",
+         juce::Slider::LinearHorizontal,
+         200,
+         30,
+         50.2f,
+         {56, -9, 72, 18}},
+        {"horizontal, flipped to the left",
+         juce::Slider::LinearHorizontal,
+         200,
+         30,
+         190.2f,
+         {112, -9, 72, 18}},
     };
     for (const auto& c : cases)
     {
@@ -205,6 +216,24 @@ TEST_F(LookAndFeelDrawing, ZeroSizedTextBoxRidesAlongWithTheThumb)
               lookAndFeel->juce::LookAndFeel_V2::getSliderLayout(sized).textBoxBounds);
 }
 
+TEST_F(LookAndFeelDrawing, EverySliderGetsABoldValueBoxInItsTextColours)
+{
+    juce::Slider slider(juce::Slider::LinearVertical, juce::Slider::TextBoxBelow);
+    slider.setColour(juce::Slider::textBoxTextColourId, juce::Colours::orange);
+    slider.setColour(juce::Slider::textBoxHighlightColourId, juce::Colours::olive);
+    slider.sendLookAndFeelChange(); // the slider makes its value box anew
+    zv::xq::ValueBoxLabel* box = nullptr;
+    for (auto* child : slider.getChildren())
+        if (auto* found = dynamic_cast<zv::xq::ValueBoxLabel*>(child))
+            box = found;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->getFont().isBold());
+    EXPECT_EQ(box->findColour(juce::Label::textColourId), juce::Colours::orange);
+    EXPECT_EQ(box->findColour(juce::TextEditor::textColourId), juce::Colours::orange);
+    EXPECT_EQ(box->findColour(juce::TextEditor::highlightColourId), juce::Colours::olive);
+    EXPECT_EQ(box->findColour(juce::TextEditor::outlineColourId), juce::Colours::transparentBlack);
+}
+
 TEST_F(LookAndFeelDrawing, DisabledThumbLetsTheWhiteDiscShowThrough)
 {
     lookAndFeel->setColour(juce::Slider::thumbColourId, juce::Colour(0xffbf0009));
@@ -216,7 +245,8 @@ TEST_F(LookAndFeelDrawing, DisabledThumbLetsTheWhiteDiscShowThrough)
     slider.setRange(0.0, 1.0);
     slider.setValue(0.5);
 
-    const auto centre = [&] {
+    const auto centre = [&]
+    {
         const auto image = paint(parent);
         const auto pos = juce::roundToInt(slider.getPositionOfValue(0.5));
         // Just left of the thumb's middle, on the dark part of the gradient.
@@ -287,8 +317,8 @@ TEST_F(LookAndFeelDrawing, HighlightedMenuItemReachesOnePixelBeyondItsArea)
     juce::Image image(juce::Image::ARGB, 100, 50, true, juce::SoftwareImageType());
     {
         juce::Graphics g(image);
-        lookAndFeel->drawPopupMenuItem(g, {0, 10, 100, 24}, false, true, true, false, false, "",
-                                       "", nullptr, nullptr);
+        lookAndFeel->drawPopupMenuItem(g, {0, 10, 100, 24}, false, true, true, false, false, "", "",
+                                       nullptr, nullptr);
     }
     const juce::Colour highlight{0xff4e5961};
     EXPECT_EQ(image.getPixelAt(50, 9), highlight);

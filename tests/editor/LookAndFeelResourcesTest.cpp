@@ -83,8 +83,8 @@ TEST_F(LookAndFeelResources, UnnamedFontsResolveToTheEmbeddedFace)
     ASSERT_NE(ours, nullptr);
     EXPECT_EQ(ours->getName(), "Inter");
 
-    for (const auto& font : {juce::Font(14.0f, juce::Font::bold), juce::Font(14.0f),
-                             juce::Font().boldened()})
+    for (const auto& font :
+         {juce::Font(14.0f, juce::Font::bold), juce::Font(14.0f), juce::Font().boldened()})
         EXPECT_EQ(font.getTypefacePtr(), ours) << font.toString();
     // A named face is left to the system.
     EXPECT_NE(juce::Font("Alternate", 14.0f, juce::Font::plain).getTypefacePtr(), ours);
@@ -126,7 +126,8 @@ namespace
 // are the bytes the editor embeds.
 TEST(EmbeddedImages, DrawingToolIsReproducible)
 {
-    const auto runInto = [](const juce::File& folder) {
+    const auto runInto = [](const juce::File& folder)
+    {
         juce::ChildProcess tool;
         EXPECT_TRUE(tool.start(juce::StringArray{CORVANE_IMAGES_TOOL, folder.getFullPathName(),
                                                  CORVANE_SANS_BOLD_FONT}));

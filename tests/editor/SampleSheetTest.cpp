@@ -69,118 +69,153 @@ public:
 
     Sheet()
     {
-        setSize(columnX + 4 * columnW + 260, 640);
+        setSize(columnX + 4 * columnW + 260, 680);
         int y = 48;
-        row(y, "TEXT BUTTON", 26, [](State s) {
-            auto b = std::make_unique<juce::TextButton>("preset");
-            b->setButtonText("PRESET 1");
-            b->setColour(juce::TextButton::buttonColourId, colour(9));
-            b->setColour(juce::TextButton::buttonOnColourId, colour(16));
-            b->setColour(LookAndFeel_Global::outlineColourId, colour(18));
-            b->setSize(96, 24);
-            return withState(std::move(b), s);
-        });
-        row(y, "MUTE / SOLO", 26, [](State s) {
-            auto box = std::make_unique<Box>();
-            auto m = withState(std::make_unique<juce::TextButton>("M", "M"), s);
-            auto solo = withState(std::make_unique<juce::TextButton>("S", "S"), s);
-            m->setBounds(0, 0, 22, 22);
-            solo->setBounds(30, 0, 22, 22);
-            box->addAndMakeVisible(m.release());
-            box->addAndMakeVisible(solo.release());
-            box->setSize(52, 22);
-            return box;
-        });
-        row(y, "A / B SWITCH", 24, [](State s) {
-            auto strip = std::make_unique<HeaderStrip>();
-            auto ab = std::make_unique<juce::TextButton>(s == State::on ? "button a b;B"
-                                                                        : "button a b;A");
-            ab->setButtonText("A | B");
-            ab->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-            ab->setBounds(6, 4, 50, 16);
-            auto copy = std::make_unique<juce::TextButton>("button a b copy");
-            copy->setButtonText("Copy");
-            copy->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-            copy->setBounds(58, 4, 50, 16);
-            strip->addAndMakeVisible(withState(std::move(ab), s == State::on ? State::normal : s).release());
-            strip->addAndMakeVisible(withState(std::move(copy), s == State::on ? State::normal : s).release());
-            strip->setSize(114, 24);
-            return strip;
-        });
-        row(y, "TICK BOX", 24, [](State s) {
-            auto t = std::make_unique<juce::ToggleButton>("LFE PRE");
-            t->setButtonText("LFE PRE");
-            t->setSize(110, 22);
-            return withState(std::move(t), s);
-        });
-        row(y, "SLIDING SWITCH", 24, [](State s) {
-            auto t = std::make_unique<juce::ToggleButton>("switch");
-            t->setSize(40, 20);
-            return withState(std::move(t), s);
-        });
-        row(y, "LINK / BYPASS", 26, [](State s) {
-            auto box = std::make_unique<Box>();
-            auto link = std::make_unique<juce::DrawableButton>("link",
-                                                               juce::DrawableButton::ImageFitted);
-            const auto off = imageFrom(BinaryData::link_off_png, BinaryData::link_off_pngSize);
-            const auto on = imageFrom(BinaryData::link_on_png, BinaryData::link_on_pngSize);
-            link->setImages(&off, nullptr, nullptr, nullptr, &on);
-            link->setBounds(0, 3, 22, 16);
-            auto bypass = std::make_unique<juce::DrawableButton>(
-                "button soft bypass", juce::DrawableButton::ImageFitted);
-            const auto bypassOff = imageFrom(BinaryData::soft_bypass_off_png,
-                                             BinaryData::soft_bypass_off_pngSize);
-            const auto bypassOn = imageFrom(BinaryData::soft_bypass_on_png,
-                                            BinaryData::soft_bypass_on_pngSize);
-            bypass->setImages(&bypassOff, nullptr, &bypassOn, nullptr, &bypassOn);
-            bypass->setBounds(34, 0, 22, 22);
-            for (auto* b : {link.get(), bypass.get()})
-                b->setColour(juce::DrawableButton::backgroundOnColourId,
-                             juce::Colours::transparentBlack);
-            box->addAndMakeVisible(withState(std::move(link), s).release());
-            box->addAndMakeVisible(withState(std::move(bypass), s).release());
-            box->setSize(56, 22);
-            return box;
-        });
-        row(y, "SLIDER", 60, [](State s) {
-            auto slider = std::make_unique<juce::Slider>(juce::Slider::LinearHorizontal,
-                                                         juce::Slider::TextBoxAbove);
-            slider->setTextBoxStyle(juce::Slider::TextBoxAbove, false, 0, 0);
-            slider->setRange(20.0, 120.0, 1.0);
-            slider->setTextValueSuffix(" Hz");
-            slider->setSize(120, 60);
-            slider->setValue(s == State::on ? 105.0 : 35.0);
-            slider->setEnabled(s != State::disabled);
-            slider->resized(); // the value box follows the value
-            return slider;
-        });
-        row(y, "RANGE", 30, [](State s) {
-            auto slider = std::make_unique<juce::Slider>(juce::Slider::TwoValueHorizontal,
-                                                         juce::Slider::NoTextBox);
-            slider->setRange(0.0, 1.0);
-            slider->setMinAndMaxValues(0.2, s == State::on ? 0.9 : 0.6);
-            slider->setEnabled(s != State::disabled);
-            slider->setSize(120, 30);
-            return slider;
-        });
-        row(y, "VALUE LABEL", 24, [](State s) {
-            auto label = std::make_unique<juce::Label>("value", s == State::on ? "-Inf dB"
-                                                                                : "-12.5 dB");
-            label->setJustificationType(juce::Justification::centred);
-            label->setFont(juce::Font(13.0f));
-            label->setSize(80, 19);
-            label->setEnabled(s != State::disabled);
-            return label;
-        });
-        row(y, "TABS", 26, [](State s) {
-            auto bar = std::make_unique<juce::TabbedButtonBar>(juce::TabbedButtonBar::TabsAtTop);
-            for (const auto* name : {"INPUT", "LFE", "OUT"})
-                bar->addTab(name, juce::Colours::black, -1);
-            bar->setCurrentTabIndex(s == State::on ? 1 : 0);
-            bar->setEnabled(s != State::disabled);
-            bar->setSize(120, 24);
-            return bar;
-        });
+        row(y, "TEXT BUTTON", 26,
+            [](State s)
+            {
+                auto b = std::make_unique<juce::TextButton>("preset");
+                b->setButtonText("PRESET 1");
+                b->setColour(juce::TextButton::buttonColourId, colour(9));
+                b->setColour(juce::TextButton::buttonOnColourId, colour(16));
+                b->setColour(LookAndFeel_Global::outlineColourId, colour(18));
+                b->setSize(96, 24);
+                return withState(std::move(b), s);
+            });
+        row(y, "MUTE / SOLO", 26,
+            [](State s)
+            {
+                auto box = std::make_unique<Box>();
+                auto m = withState(std::make_unique<juce::TextButton>("M", "M"), s);
+                auto solo = withState(std::make_unique<juce::TextButton>("S", "S"), s);
+                m->setBounds(0, 0, 22, 22);
+                solo->setBounds(30, 0, 22, 22);
+                box->addAndMakeVisible(m.release());
+                box->addAndMakeVisible(solo.release());
+                box->setSize(52, 22);
+                return box;
+            });
+        row(y, "A / B SWITCH", 24,
+            [](State s)
+            {
+                auto strip = std::make_unique<HeaderStrip>();
+                auto ab = std::make_unique<juce::TextButton>(s == State::on ? "button a b;B"
+                                                                            : "button a b;A");
+                ab->setButtonText("A | B");
+                ab->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+                ab->setBounds(6, 4, 50, 16);
+                auto copy = std::make_unique<juce::TextButton>("button a b copy");
+                copy->setButtonText("Copy");
+                copy->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+                copy->setBounds(58, 4, 50, 16);
+                strip->addAndMakeVisible(
+                    withState(std::move(ab), s == State::on ? State::normal : s).release());
+                strip->addAndMakeVisible(
+                    withState(std::move(copy), s == State::on ? State::normal : s).release());
+                strip->setSize(114, 24);
+                return strip;
+            });
+        row(y, "TICK BOX", 24,
+            [](State s)
+            {
+                auto t = std::make_unique<juce::ToggleButton>("LFE PRE");
+                t->setButtonText("LFE PRE");
+                t->setSize(110, 22);
+                return withState(std::move(t), s);
+            });
+        row(y, "SLIDING SWITCH", 24,
+            [](State s)
+            {
+                auto t = std::make_unique<juce::ToggleButton>("switch");
+                t->setSize(40, 20);
+                return withState(std::move(t), s);
+            });
+        row(y, "LINK / BYPASS", 26,
+            [](State s)
+            {
+                auto box = std::make_unique<Box>();
+                auto link = std::make_unique<juce::DrawableButton>(
+                    "link", juce::DrawableButton::ImageFitted);
+                const auto off = imageFrom(BinaryData::link_off_png, BinaryData::link_off_pngSize);
+                const auto on = imageFrom(BinaryData::link_on_png, BinaryData::link_on_pngSize);
+                link->setImages(&off, nullptr, nullptr, nullptr, &on);
+                link->setBounds(0, 3, 22, 16);
+                auto bypass = std::make_unique<juce::DrawableButton>(
+                    "button soft bypass", juce::DrawableButton::ImageFitted);
+                const auto bypassOff =
+                    imageFrom(BinaryData::soft_bypass_off_png, BinaryData::soft_bypass_off_pngSize);
+                const auto bypassOn =
+                    imageFrom(BinaryData::soft_bypass_on_png, BinaryData::soft_bypass_on_pngSize);
+                bypass->setImages(&bypassOff, nullptr, &bypassOn, nullptr, &bypassOn);
+                bypass->setBounds(34, 0, 22, 22);
+                for (auto* b : {link.get(), bypass.get()})
+                    b->setColour(juce::DrawableButton::backgroundOnColourId,
+                                 juce::Colours::transparentBlack);
+                box->addAndMakeVisible(withState(std::move(link), s).release());
+                box->addAndMakeVisible(withState(std::move(bypass), s).release());
+                box->setSize(56, 22);
+                return box;
+            });
+        row(y, "SLIDER", 60,
+            [](State s)
+            {
+                auto slider = std::make_unique<juce::Slider>(juce::Slider::LinearHorizontal,
+                                                             juce::Slider::TextBoxAbove);
+                slider->setTextBoxStyle(juce::Slider::TextBoxAbove, false, 0, 0);
+                slider->setRange(20.0, 120.0, 1.0);
+                slider->setTextValueSuffix(" Hz");
+                slider->setSize(120, 60);
+                slider->setValue(s == State::on ? 105.0 : 35.0);
+                slider->setEnabled(s != State::disabled);
+                slider->resized(); // the value box follows the value
+                return slider;
+            });
+        row(y, "RANGE", 30,
+            [](State s)
+            {
+                auto slider = std::make_unique<juce::Slider>(juce::Slider::TwoValueHorizontal,
+                                                             juce::Slider::NoTextBox);
+                slider->setRange(0.0, 1.0);
+                slider->setMinAndMaxValues(0.2, s == State::on ? 0.9 : 0.6);
+                slider->setEnabled(s != State::disabled);
+                slider->setSize(120, 30);
+                return slider;
+            });
+        row(y, "VALUE LABEL", 24,
+            [](State s)
+            {
+                auto label =
+                    std::make_unique<juce::Label>("value", s == State::on ? "-Inf dB" : "-12.5 dB");
+                label->setJustificationType(juce::Justification::centred);
+                label->setFont(juce::Font(13.0f));
+                label->setSize(80, 19);
+                label->setEnabled(s != State::disabled);
+                return label;
+            });
+        row(y, "COMBO BOX", 24,
+            [](State s)
+            {
+                auto box = std::make_unique<juce::ComboBox>("layout");
+                box->addItemList({"STEREO", "5.1"}, 1);
+                box->setSelectedId(s == State::on ? 2 : 1, juce::dontSendNotification);
+                box->setEnabled(s != State::disabled);
+                box->setSize(120, 22);
+                if (s == State::hover)
+                    box->setColour(juce::ComboBox::outlineColourId, colour(18));
+                return box;
+            });
+        row(y, "TABS", 26,
+            [](State s)
+            {
+                auto bar =
+                    std::make_unique<juce::TabbedButtonBar>(juce::TabbedButtonBar::TabsAtTop);
+                for (const auto* name : {"INPUT", "LFE", "OUT"})
+                    bar->addTab(name, juce::Colours::black, -1);
+                bar->setCurrentTabIndex(s == State::on ? 1 : 0);
+                bar->setEnabled(s != State::disabled);
+                bar->setSize(120, 24);
+                return bar;
+            });
         addHeaderBar(y + 8);
     }
 
@@ -197,8 +232,8 @@ public:
             g.drawText(text, 16, y, columnX - 24, h, juce::Justification::centredLeft);
 
         // The logo, as the main component draws it over its children.
-        const auto logo = juce::ImageCache::getFromMemory(BinaryData::logo_png,
-                                                          BinaryData::logo_pngSize);
+        const auto logo =
+            juce::ImageCache::getFromMemory(BinaryData::logo_png, BinaryData::logo_pngSize);
         g.drawImage(logo, {16.0f, static_cast<float>(getHeight() - 48), 211.0f, 32.0f},
                     juce::RectanglePlacement::fillDestination);
 
@@ -246,18 +281,21 @@ private:
         captions.push_back({"HEADER BAR", y, 24});
         auto strip = std::make_unique<HeaderStrip>();
         int x = 8;
-        const auto place = [&](juce::Component* c, int w) {
+        const auto place = [&](juce::Component* c, int w)
+        {
             c->setBounds(x, 4, w, 16);
             strip->addAndMakeVisible(c);
             x += w + 8;
         };
-        const auto imageButton = [&](const char* name, const void* data, int size) {
+        const auto imageButton = [&](const char* name, const void* data, int size)
+        {
             auto* b = new juce::ImageButton(name);
             const auto image = juce::ImageCache::getFromMemory(data, size);
             b->setImages(false, true, true, image, 1.0f, {}, {}, 1.0f, {}, {}, 1.0f, {});
             return b;
         };
-        const auto arrow = [](bool right) {
+        const auto arrow = [](bool right)
+        {
             auto* b = new juce::DrawableButton(right ? "button preset next" : "button preset prev",
                                                juce::DrawableButton::ImageFitted);
             juce::DrawablePath path;
@@ -271,7 +309,8 @@ private:
             b->setImages(&path);
             return b;
         };
-        const auto text = [](const char* name, const char* label) {
+        const auto text = [](const char* name, const char* label)
+        {
             auto* b = new juce::TextButton(name);
             b->setButtonText(label);
             b->setColour(juce::TextButton::textColourOffId, juce::Colours::white);
@@ -291,8 +330,7 @@ private:
         owned.push_back(std::move(strip));
     }
 
-    template <typename C>
-    static std::unique_ptr<C> withState(std::unique_ptr<C> c, State s)
+    template <typename C> static std::unique_ptr<C> withState(std::unique_ptr<C> c, State s)
     {
         if constexpr (std::is_base_of_v<juce::Button, C>)
         {
@@ -305,8 +343,7 @@ private:
         return c;
     }
 
-    template <typename Make>
-    void row(int& y, const char* caption, int height, Make make)
+    template <typename Make> void row(int& y, const char* caption, int height, Make make)
     {
         captions.push_back({caption, y, height});
         for (int i = 0; i < 4; ++i)
@@ -333,7 +370,8 @@ TEST_F(SampleSheet, WritesEveryControlInItsStates)
     // The product's editor repaints these colours on the default look and feel.
     lookAndFeel->setColour(LookAndFeel_Global::accentColourId,
                            juce::Colour(zv::xq::colours::productAccent));
-    lookAndFeel->setColour(juce::Slider::thumbColourId, juce::Colour(zv::xq::colours::productAccent));
+    lookAndFeel->setColour(juce::Slider::thumbColourId,
+                           juce::Colour(zv::xq::colours::productAccent));
     lookAndFeel->setColour(juce::TextButton::textColourOnId,
                            juce::Colour(zv::xq::colours::productAccent));
     lookAndFeel->setColour(juce::Label::backgroundColourId, colour(22));

@@ -29,9 +29,8 @@ juce::Path placedAtHeight(juce::Path path, float x, float y, float height)
 {
     const auto b = path.getBounds();
     const float scale = height / b.getHeight();
-    path.applyTransform(juce::AffineTransform::translation(-b.getX(), -b.getY())
-                            .scaled(scale)
-                            .translated(x, y));
+    path.applyTransform(
+        juce::AffineTransform::translation(-b.getX(), -b.getY()).scaled(scale).translated(x, y));
     return path;
 }
 
@@ -48,9 +47,8 @@ void drawMark(juce::Graphics& g, juce::Rectangle<float> area)
     {
         const float t = static_cast<float>(i) / steps;
         const float x = inner.getX() + t * inner.getWidth();
-        const float y = inner.getCentreY()
-                        - 0.32f * inner.getHeight()
-                              * std::sin(juce::MathConstants<float>::twoPi * t);
+        const float y = inner.getCentreY() -
+                        0.32f * inner.getHeight() * std::sin(juce::MathConstants<float>::twoPi * t);
         if (i == 0)
             wave.startNewSubPath(x, y);
         else
@@ -96,9 +94,9 @@ juce::Path powerSymbol(float w, float h)
 void drawPower(juce::Graphics& g, float w, float h, juce::Colour c)
 {
     g.setColour(c);
-    g.strokePath(powerSymbol(w, h), juce::PathStrokeType(juce::jmin(w, h) * 0.12f,
-                                                         juce::PathStrokeType::curved,
-                                                         juce::PathStrokeType::rounded));
+    g.strokePath(powerSymbol(w, h),
+                 juce::PathStrokeType(juce::jmin(w, h) * 0.12f, juce::PathStrokeType::curved,
+                                      juce::PathStrokeType::rounded));
 }
 
 // A curved arrow, pointing left: an arc over the top ending in a head at the left.
@@ -168,7 +166,8 @@ void drawValueTag(juce::Graphics& g, float w, float h)
     juce::Path tag;
     const float point = h * 0.45f;
     tag.addRoundedRectangle(1.0f, 1.0f, w - point - 1, h - 2, 8.0f);
-    tag.addTriangle(w - point - 2, 1.0f + h * 0.18f, w - 1, h / 2, w - point - 2, h - 1 - h * 0.18f);
+    tag.addTriangle(w - point - 2, 1.0f + h * 0.18f, w - 1, h / 2, w - point - 2,
+                    h - 1 - h * 0.18f);
     g.setColour(white.withAlpha(0.85f));
     g.fillPath(tag);
 }
@@ -234,22 +233,23 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI gui;
     const juce::File folder{juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])};
     juce::MemoryBlock fontData;
-    if (!folder.createDirectory() || !juce::File::getCurrentWorkingDirectory()
-                                          .getChildFile(argv[2])
-                                          .loadFileAsData(fontData))
+    if (!folder.createDirectory() ||
+        !juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]).loadFileAsData(fontData))
     {
         std::cerr << "corvane-images: cannot use " << argv[1] << " and " << argv[2] << "\n";
         return 1;
     }
-    const auto face = juce::Typeface::createSystemTypefaceFor(fontData.getData(),
-                                                              fontData.getSize());
+    const auto face =
+        juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
 
     const auto lightBlue = colour(17).withAlpha(0.5f);
     const auto grey = colour(18);
     const std::vector<std::tuple<const char*, int, int, Paint>> images{
         {"logo", 844, 128, [&](auto& g, float w, float h) { drawLogo(g, face, w, h); }},
-        {"soft_bypass_off", 62, 66, [](auto& g, float w, float h) { drawPower(g, w, h, colour(2)); }},
-        {"soft_bypass_on", 62, 66, [&](auto& g, float w, float h) { drawPower(g, w, h, lightBlue); }},
+        {"soft_bypass_off", 62, 66,
+         [](auto& g, float w, float h) { drawPower(g, w, h, colour(2)); }},
+        {"soft_bypass_on", 62, 66,
+         [&](auto& g, float w, float h) { drawPower(g, w, h, lightBlue); }},
         {"undo", 59, 27, [](auto& g, float w, float h) { drawUndoArrow(g, w, h, false); }},
         {"redo", 59, 27, [](auto& g, float w, float h) { drawUndoArrow(g, w, h, true); }},
         {"update", 20, 20, [](auto& g, float w, float h) { drawUpdate(g, w, h); }},
