@@ -138,7 +138,11 @@ void ParameterLabel::showValue(float plainValue)
         return;
     }
 
+    // Setting the text closes an open editor, which is opened again on the new text. That is no
+    // new edit: the label's gesture stays open across it, so that a host sees no end and begin
+    // for every step of the popup's slider.
     const bool wasEditing = isBeingEdited();
+    const juce::ScopedValueSetter<bool> reopen(reopeningEditor, wasEditing);
     // Closing the editor here reads the old text, which must still count as shown.
     setText(text, juce::sendNotificationAsync);
     shownText = text;
@@ -292,7 +296,7 @@ void ParameterLabel::editorShown()
 {
     popup.setVisible(true);
 
-    if (parameter != nullptr && !gestureOpen)
+    if (parameter != nullptr && !gestureOpen && !reopeningEditor)
     {
         gestureOpen = true;
         parameter->beginChangeGesture();
@@ -337,7 +341,7 @@ void ParameterLabel::editorHidden()
     if (parameter == nullptr)
         return;
 
-    if (gestureOpen)
+    if (gestureOpen && !reopeningEditor)
     {
         gestureOpen = false;
         parameter->endChangeGesture();

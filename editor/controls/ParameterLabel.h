@@ -81,6 +81,7 @@ private:
     std::unique_ptr<juce::ParameterAttachment> attachment;
     // The text showValue wrote last: text equal to it was shown, not typed.
     juce::String shownText;
+    bool reopeningEditor = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterLabel)
 };
