@@ -49,12 +49,14 @@ test-sanitize: packages
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# The level hand-over between the audio thread and the editor, under ThreadSanitizer.
+# Under ThreadSanitizer: the level hand-over between the audio thread and the editor, and the
+# processor on host threads against a running message thread. Only those two test programs (and
+# the JUCE library they need) are built in this tree.
 test-threads: packages
-	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=thread
-	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(THREADS_DIR) --output-on-failure -R LevelExchange
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests corvane_thread_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
 # program and the factory presets under the prefix.

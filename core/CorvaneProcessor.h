@@ -70,6 +70,19 @@ public:
 private:
     static BusesProperties corvaneBuses();
 
+    // The block path's failures, each written to the error log once when it begins.
+    enum class Failure
+    {
+        noProcessor,
+        update,
+        process
+    };
+    void reportFailure(Failure failure, bool failed);
+
+    // The last record the engine refused: not tried again on every block.
+    std::optional<zv::corvane::v1::StaticParameters> refusedParameters;
+    std::array<bool, 3> reportedFailures{};
+
     // The parameters by key, for the block path's reads.
     std::array<juce::AudioParameterFloat*, numParameters> parameterByKey{};
 

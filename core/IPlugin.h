@@ -4,6 +4,7 @@
 // around it.
 #pragma once
 
+#include "core/MessageThreadLock.h"
 #include "core/SettingsClient.h"
 #include "core/UpdateCheck.h"
 
@@ -14,8 +15,14 @@
 namespace zv::xq
 {
 
+// Thread safety: the state is the message thread's. The entry points below that touch it may also
+// be called on another thread (a host's state calls, an instance built or deleted off the message
+// thread): they then hold the message thread while they work (see MessageThreadLock). The audio
+// thread reads only parameters and isSoftBypassed.
 class IPlugin : public juce::AudioProcessor,
-                public juce::AudioProcessorValueTreeState::Listener,
+                // Held from the start of destruction until the members and the bases that post
+                // to the message thread are gone; and through the base constructor.
+                private MessageThreadLock,
                 public juce::ValueTree::Listener,
                 public SettingsClient,
                 public juce::ChangeBroadcaster,
@@ -112,17 +119,10 @@ public:
     static juce::File findPresetFile(const juce::String& presetFolder,
                                      const juce::String& presetName);
 
-    // AudioProcessorValueTreeState::Listener: nothing to do here.
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
     // Called with a tree from the A/B slot or a preset file once it carries the current root
     // properties, before it is applied.
     virtual void prepareIncomingState(juce::ValueTree& incomingState);
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child,
-                               int formerIndex) override;
-    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
-    void valueTreeParentChanged(juce::ValueTree& tree) override;
     // A legacy XML blob (null when the blob held none that could be read safely); true when the
     // hook installed a state from it.
     virtual bool loadXmlState(const juce::XmlElement* xml);
@@ -140,6 +140,11 @@ public:
     juce::CachedValue<juce::String> presetCurrent;
     std::atomic<bool> presetModified{false};
     juce::CachedValue<bool> softBypass;
+
+protected:
+    // A product's destructor calls this first, so that nothing on the message thread runs into
+    // the instance while it is taken apart (a host may delete it on any thread).
+    void holdMessageThreadUntilDestroyed() { lockMessageThread(); }
 
 private:
     // The swap itself, run on perform, undo and redo.

@@ -6,11 +6,34 @@
 
 namespace zv::xq
 {
-
-MessageThreadLock::MessageThreadLock(std::chrono::milliseconds patience)
+namespace
 {
+// Nested locks on one thread are free: the outer one holds the message thread already, or has
+// waited its patience out, which the inner ones must not wait again.
+thread_local int lockDepth = 0;
+} // namespace
+
+MessageThreadLock::MessageThreadLock(bool lockNow, std::chrono::milliseconds patienceToUse)
+    : patience(patienceToUse)
+{
+    if (lockNow)
+        lockMessageThread();
+}
+
+MessageThreadLock::~MessageThreadLock()
+{
+    unlockMessageThread();
+}
+
+void MessageThreadLock::lockMessageThread()
+{
+    if (held)
+        return;
+    held = true;
+    const bool nested = lockDepth++ > 0;
+
     auto* manager = juce::MessageManager::getInstanceWithoutCreating();
-    if (manager == nullptr || manager->isThisTheMessageThread() ||
+    if (nested || manager == nullptr || manager->isThisTheMessageThread() ||
         manager->currentThreadHasLockedMessageManager())
     {
         exclusive = true;
@@ -38,10 +61,14 @@ MessageThreadLock::MessageThreadLock(std::chrono::milliseconds patience)
     exclusive = entered;
 }
 
-MessageThreadLock::~MessageThreadLock()
+void MessageThreadLock::unlockMessageThread()
 {
+    if (!held)
+        return;
     if (entered)
         lock.exit();
+    held = entered = exclusive = false;
+    --lockDepth;
 }
 
 } // namespace zv::xq

@@ -34,9 +34,24 @@ struct Library
     zv::xq::PresetMenu menu{processor, owner, [] {}};
 };
 
+// What a previous or next click costs: the list read afresh.
 void listOnly(benchmark::State& state)
 {
     Library library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+    {
+        library.menu.rescanPresetList(true);
+        benchmark::DoNotOptimize(library.menu.presetFiles.size());
+    }
+    state.counters["presets"] = static_cast<double>(library.menu.presetFiles.size());
+}
+
+// What a refresh costs while the library stays as it is (files older than a few seconds).
+void listUnchanged(benchmark::State& state)
+{
+    Library library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    juce::Thread::sleep(2100);
+    library.menu.rescanPresetList(true);
     for (auto _ : state)
     {
         library.menu.rescanPresetList();
@@ -45,6 +60,7 @@ void listOnly(benchmark::State& state)
     state.counters["presets"] = static_cast<double>(library.menu.presetFiles.size());
 }
 
+// What opening the menu costs: the list and the whole tree.
 void listAndMenu(benchmark::State& state)
 {
     Library library(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -57,6 +73,7 @@ void listAndMenu(benchmark::State& state)
 }
 
 BENCHMARK(listOnly)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK(listUnchanged)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
 BENCHMARK(listAndMenu)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,6 +19,17 @@ juce::String joinPath(const juce::String& folderPath, const juce::String& relati
     return folderPath.trimCharactersAtEnd("/") + "/" + relativePath;
 }
 
+// The folder's change time in nanoseconds, or -1 when it cannot be read.
+std::int64_t changeTimeOf(const juce::String& path)
+{
+    struct stat status = {};
+    if (::stat(path.toRawUTF8(), &status) != 0)
+        return -1;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+constexpr std::int64_t recentChangeNanoseconds = 2000000000;
+
 struct FolderEntries
 {
     juce::Array<juce::File> folders;
@@ -154,10 +165,26 @@ juce::String PresetMenu::makeLabel(const juce::String& name)
     return label;
 }
 
-void PresetMenu::rescanPresetList()
+bool PresetMenu::scannedFoldersUnchanged() const
 {
-    presetFiles.clearQuick();
+    for (const auto& scanned : scannedFolders)
+        if (scanned.modified < 0 || changeTimeOf(scanned.path) != scanned.modified)
+            return false;
+    return true;
+}
+
+void PresetMenu::rescanPresetList(bool evenIfUnchanged)
+{
     const auto folder = getPresetFolder();
+    // Refreshes follow every change of the plug-in's flags: a large library is listed again only
+    // when it changed.
+    if (!evenIfUnchanged && !scannedFolders.empty() &&
+        scannedRoot == folder.getFullPathName() && scannedFoldersUnchanged())
+        return;
+
+    presetFiles.clearQuick();
+    scannedFolders.clear();
+    scannedRoot = folder.getFullPathName();
     if (folder == juce::File())
         return;
     if (!folder.exists())
@@ -175,6 +202,8 @@ void PresetMenu::rescanPresets()
     presetMenu = juce::PopupMenu();
     subMenus.clear();
     presetFiles.clearQuick();
+    scannedFolders.clear();
+    scannedRoot = folder.getFullPathName();
 
     if (folder != juce::File())
     {
@@ -198,6 +227,14 @@ void PresetMenu::rescanPresets()
 bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* menu,
                                   const juce::String& currentPreset, bool modified, int depth)
 {
+    // Taken before the listing, so that a change during it shows at the next refresh. A time this
+    // recent may not yet tell a later change in the same clock tick apart: such a folder is
+    // listed again next time.
+    auto changed = changeTimeOf(folder.getFullPathName());
+    const auto now = static_cast<std::int64_t>(juce::Time::currentTimeMillis()) * 1000000;
+    if (changed > now - recentChangeNanoseconds)
+        changed = -1;
+    scannedFolders.push_back({folder.getFullPathName(), changed});
     const auto entries = listFolder(folder);
 
     if (depth < maxFolderDepth)
@@ -239,13 +276,14 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
 void PresetMenu::showMenu(juce::Component& target)
 {
     rescanPresets();
-    dialogs->showMenu(presetMenu, target, [this, guard = owner](int result) {
-        if (guard != nullptr)
-            menuItemChosen(result);
-    });
+    dialogs->showMenu(presetMenu, target,
+                      [this, guard = owner, shownFiles = presetFiles](int result) {
+                          if (guard != nullptr)
+                              menuItemChosen(result, shownFiles);
+                      });
 }
 
-void PresetMenu::menuItemChosen(int result)
+void PresetMenu::menuItemChosen(int result, const juce::Array<juce::File>& shownFiles)
 {
     switch (result)
     {
@@ -267,9 +305,9 @@ void PresetMenu::menuItemChosen(int result)
         break;
     }
 
-    if (result >= 1 && result <= presetFiles.size())
+    if (result >= 1 && result <= shownFiles.size())
     {
-        plugin.loadPreset(presetFiles.getReference(result - 1).getFullPathName());
+        plugin.loadPreset(shownFiles.getReference(result - 1).getFullPathName());
         refresh();
     }
 }
@@ -344,7 +382,7 @@ void PresetMenu::step(int direction)
 {
     const auto target = joinPath(getPresetFolder().getFullPathName(),
                                  plugin.presetCurrent.get() + IPlugin::presetFileExtension);
-    rescanPresetList();
+    rescanPresetList(true);
     for (int i = 0; i < presetFiles.size(); ++i)
     {
         if (presetFiles.getReference(i).getFullPathName() != target)

@@ -8,8 +8,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv::xq
 {
@@ -39,8 +41,9 @@ public:
     void setDialogs(std::unique_ptr<PresetDialogs> newDialogs);
     PresetDialogs& getDialogs() { return *dialogs; }
 
-    // Lists the preset files only: what previous and next and their buttons need.
-    void rescanPresetList();
+    // Lists the preset files only: what previous and next and their buttons need. Unless asked
+    // for a fresh scan, the last list is kept while no folder of it changed on disk.
+    void rescanPresetList(bool evenIfUnchanged = false);
     // Lists the preset files and builds the menu from them.
     void rescanPresets();
     // Adds one folder's sub-folders (recursively) and presets to the list and, unless menu is
@@ -50,7 +53,10 @@ public:
 
     // The preset button: rescan, show the menu and act on the choice.
     void showMenu(juce::Component& target);
-    void menuItemChosen(int result);
+    // A preset id counts in `shownFiles`, the list the menu was built from: refreshes may list
+    // the folder again while the menu is open.
+    void menuItemChosen(int result, const juce::Array<juce::File>& shownFiles);
+    void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
     void selectPrevious();
     void selectNext();
 
@@ -66,6 +72,13 @@ public:
     juce::OwnedArray<juce::PopupMenu> subMenus;
 
 private:
+    struct ScannedFolder
+    {
+        juce::String path;
+        std::int64_t modified;
+    };
+    bool scannedFoldersUnchanged() const;
+
     void saveAs();
     void saveChosenFile(const juce::File& chosen);
     void setPresetFolderFromChooser();
@@ -75,6 +88,10 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     std::function<void()> refresh;
     std::unique_ptr<PresetDialogs> dialogs;
+    // Every folder the last scan listed, with its change time: adding, removing or renaming an
+    // entry changes its folder's time.
+    std::vector<ScannedFolder> scannedFolders;
+    juce::String scannedRoot;
 
     JUCE_DECLARE_NON_COPYABLE(PresetMenu)
 };

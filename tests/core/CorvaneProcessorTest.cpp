@@ -136,6 +136,59 @@ TEST_F(CorvaneProcessorTest, LatencyFollowsTheRateAndStaysOnARefusedOne)
     EXPECT_EQ(processor.engine.get(), engine) << "the previous engine keeps running";
 }
 
+// Without an engine the audio passes undelayed: a host told 4096 samples would misalign the track.
+TEST_F(CorvaneProcessorTest, AFreshInstanceAtARefusedRateReportsNoLatency)
+{
+    for (const double rate : {22050.0, 24000.0, 32000.0, 50000.0})
+    {
+        CorvaneProcessor processor;
+        processor.setRateAndBufferSizeDetails(rate, 256);
+        processor.prepareToPlay(rate, 256);
+        EXPECT_EQ(processor.engine, nullptr) << rate;
+        EXPECT_EQ(processor.getLatencySamples(), 0) << rate;
+
+        juce::AudioBuffer<float> buffer(2, 256);
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, bass(0, i));
+        const juce::AudioBuffer<float> input(buffer);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getSample(0, 17), input.getSample(0, 17)) << rate;
+    }
+
+    // Released and prepared again at a refused rate: no engine, no delay.
+    CorvaneProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    processor.releaseResources();
+    processor.prepareToPlay(32000.0, 256);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+}
+
+// At a refused rate the engine is not rebuilt on every block: a block allocates nothing, and a
+// change of the rate is what makes the next block try again.
+TEST_F(CorvaneProcessorTest, ARefusedRateIsRetriedOnlyWhenTheSettingsChange)
+{
+    CorvaneProcessor processor;
+    processor.setRateAndBufferSizeDetails(32000.0, 64);
+    processor.prepareToPlay(32000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi); // its one "No processor" line
+
+    {
+        zv::test::AllocationCounter counter;
+        for (int b = 0; b < 100; ++b)
+            processor.processBlock(buffer, midi);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    EXPECT_EQ(processor.engine, nullptr);
+
+    processor.setRateAndBufferSizeDetails(48000.0, 64);
+    processor.processBlock(buffer, midi);
+    ASSERT_NE(processor.engine, nullptr);
+    EXPECT_EQ(processor.staticParameters->sample_rate, 48000);
+}
+
 TEST_F(CorvaneProcessorTest, OneEngineAcrossBlocksAndANewOneWhenTheRateChanges)
 {
     CorvaneProcessor processor;
@@ -299,25 +352,21 @@ TEST_F(CorvaneProcessorTest, FailuresLeaveTheAudioAloneAndLogOneLineEach)
 {
     const int blocks = 5;
     {
+        // The refused construction once at prepareToPlay, the missing engine once at the first
+        // block: not two lines per block, which would fill the disk of a host left playing.
         const auto outcome = runChild(home.getFolder(), "unsupported-rate", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        // One refused construction at prepareToPlay, then two lines per block.
-        ASSERT_EQ(outcome.logLines.size(), 1 + 2 * blocks) << outcome.logLines.joinIntoString("|");
-        EXPECT_EQ(outcome.logLines[0], "Unable to construct, invalid static parameters");
-        for (int b = 0; b < blocks; ++b)
-        {
-            EXPECT_EQ(outcome.logLines[1 + 2 * b], "Unable to construct, invalid static parameters");
-            EXPECT_EQ(outcome.logLines[2 + 2 * b], "No processor");
-        }
+        EXPECT_EQ(outcome.logLines, (juce::StringArray{"Unable to construct, invalid static parameters",
+                                                       "No processor"}));
     }
     {
         const auto outcome = runChild(home.getFolder(), "released", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        EXPECT_EQ(outcome.logLines, juce::StringArray(std::vector<juce::String>(blocks, "No processor").data(), blocks));
+        EXPECT_EQ(outcome.logLines, juce::StringArray{"No processor"});
     }
     {
         const auto outcome = runChild(home.getFolder(), "too-many-channels", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        EXPECT_EQ(outcome.logLines, juce::StringArray(std::vector<juce::String>(blocks, "Unable to process").data(), blocks));
+        EXPECT_EQ(outcome.logLines, juce::StringArray{"Unable to process"});
     }
 }

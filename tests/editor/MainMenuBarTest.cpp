@@ -164,63 +164,97 @@ TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
     EXPECT_FALSE(bar->redoButton.isEnabled());
 }
 
-TEST_F(MainMenuBarTest, StateRestoredOnAHostThreadRefreshesOnTheMessageThread)
-{
-    save("Bass/Warm.zvp");
-    load("Bass/Warm.zvp");
-    juce::MemoryBlock blob;
-    processor.getStateInformation(blob);
-    processor.setStateInformation(nullptr, 0);
-    load("Bass/Warm.zvp");
-    save("Other.zvp");
-    load("Other.zvp");
-
-    auto bar = makeBar();
-    ASSERT_EQ(bar->presetButton.getButtonText(), "Other");
-    std::thread host([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
-    host.join();
-    EXPECT_EQ(bar->presetButton.getButtonText(), "Other"); // nothing touched off the message thread
-    runMessages();
-    EXPECT_EQ(bar->presetButton.getButtonText(), "Warm");
-}
-
-// Counts the refreshes that reach a bar through its asynchronous updater.
+// Counts the refreshes that reach a bar through its updater, and those that ran neither on the
+// message thread nor under its lock.
 class CountingBar : public MainMenuBar
 {
 public:
-    CountingBar(zv::xq::IPlugin& plugin, std::atomic<int>& counter_)
-        : MainMenuBar(plugin, nullptr), counter(counter_)
+    CountingBar(zv::xq::IPlugin& plugin, std::atomic<int>& counter_, std::atomic<int>& unsafe_)
+        : MainMenuBar(plugin, nullptr), counter(counter_), unsafe(unsafe_)
     {
     }
     void handleAsyncUpdate() override
     {
         ++counter;
+        if (!juce::MessageManager::existsAndIsLockedByCurrentThread())
+            ++unsafe;
         MainMenuBar::handleAsyncUpdate();
     }
     std::atomic<int>& counter;
+    std::atomic<int>& unsafe;
 };
 
-TEST_F(MainMenuBarTest, RefreshFromAHostThreadAfterTheEditorClosedTouchesNothing)
+// A host thread while the message thread keeps dispatching, as in a running host.
+void onHostThread(const std::function<void()>& work)
+{
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        work();
+        done = true;
+    });
+    while (!done)
+        runMessages(5);
+    host.join();
+}
+
+class HostThreadRefresh : public MainMenuBarTest
+{
+protected:
+    void restoreOnHostThread(const juce::MemoryBlock& blob)
+    {
+        onHostThread([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
+    }
+
+    std::atomic<int> refreshes{0}, unsafe{0};
+};
+
+TEST_F(HostThreadRefresh, CallsWithoutTheMessageThreadAreQueuedAndCoalesced)
+{
+    CountingBar bar(processor, refreshes, unsafe);
+    std::thread([&] {
+        bar.pluginStateFlagsChanged();
+        bar.pluginStateLoaded();
+        bar.pluginStateFlagsChanged();
+    }).join();
+    EXPECT_EQ(refreshes.load(), 0);
+    runMessages();
+    EXPECT_EQ(refreshes.load(), 1);
+
+    bar.pluginStateFlagsChanged(); // on the message thread: at once
+    EXPECT_EQ(refreshes.load(), 2);
+    EXPECT_EQ(unsafe.load(), 0);
+}
+
+TEST_F(HostThreadRefresh, RestoredStateReachesTheBar)
+{
+    save("Bass/Warm.zvp");
+    load("Bass/Warm.zvp");
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    save("Other.zvp");
+    load("Other.zvp");
+
+    CountingBar bar(processor, refreshes, unsafe);
+    ASSERT_EQ(bar.presetButton.getButtonText(), "Other");
+    restoreOnHostThread(blob);
+    runMessages();
+    EXPECT_EQ(bar.presetButton.getButtonText(), "Warm");
+    EXPECT_GT(refreshes.load(), 0);
+    EXPECT_EQ(unsafe.load(), 0);
+}
+
+TEST_F(HostThreadRefresh, NothingReachesABarClosedMeanwhile)
 {
     juce::MemoryBlock blob;
     processor.getStateInformation(blob);
-    std::atomic<int> refreshes{0};
-
-    // Control: a bar that stays gets the refresh.
-    auto staying = std::make_unique<CountingBar>(processor, refreshes);
-    std::thread([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); }).join();
-    runMessages();
-    EXPECT_EQ(refreshes.load(), 1);
-    staying.reset();
 
     // A refresh queued by a host thread, then the editor closes before it is delivered.
-    refreshes = 0;
-    auto closing = std::make_unique<CountingBar>(processor, refreshes);
-    std::thread([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); }).join();
+    auto closing = std::make_unique<CountingBar>(processor, refreshes, unsafe);
+    std::thread([&] { closing->pluginStateLoaded(); }).join();
     closing.reset();
     runMessages();
     // And host calls after the close reach no bar at all.
-    std::thread([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); }).join();
+    restoreOnHostThread(blob);
     runMessages();
     EXPECT_EQ(refreshes.load(), 0);
 }

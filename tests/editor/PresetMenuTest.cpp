@@ -175,6 +175,16 @@ TEST_F(PresetMenuTest, ChoosingAnEntryLoadsItAndRefreshes)
     EXPECT_EQ(refreshes, 1);
 }
 
+TEST_F(PresetMenuTest, ChoiceCountsInTheListTheMenuShowedEvenIfTheFolderChangedMeanwhile)
+{
+    save("b.zvp");
+    menu.showMenu(owner);
+    save("A.zvp"); // sorts first: id 1 would now name it
+    menu.rescanPresetList(true);
+    answer(dialogs->menuAnswer, 1);
+    EXPECT_EQ(current(), "b");
+}
+
 TEST_F(PresetMenuTest, PreviousAndNextWalkTheListWithoutWrapping)
 {
     save("b.zvp");
@@ -335,6 +345,40 @@ TEST_F(PresetMenuTest, AnswersArrivingAfterTheOwnerIsGoneAreDropped)
     EXPECT_FALSE(folder.getChildFile("Late.zvp").exists());
     EXPECT_FALSE(folder.getChildFile("Default Setting.zvp").exists());
     EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(PresetMenuTest, ListIsKeptWhileNoFolderChangedAndReadAgainWhenOneDid)
+{
+    save("Sub/c.zvp");
+    save("A.zvp");
+    const auto sub = folder.getChildFile("Sub");
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
+    auto age = [&] {
+        ASSERT_TRUE(folder.setLastModificationTime(anHourAgo));
+        ASSERT_TRUE(sub.setLastModificationTime(anHourAgo));
+    };
+    age();
+    menu.rescanPresetList();
+    ASSERT_EQ(listed(), strings({"Sub/c.zvp", "A.zvp"}));
+
+    // A file slipped in with the folder's time put back: the kept list is what a refresh sees...
+    save("B.zvp");
+    age();
+    menu.rescanPresetList();
+    EXPECT_EQ(listed(), strings({"Sub/c.zvp", "A.zvp"}));
+    // ...while a click reads the folder afresh,
+    menu.rescanPresetList(true);
+    EXPECT_EQ(listed(), strings({"Sub/c.zvp", "A.zvp", "B.zvp"}));
+
+    // and a change in any listed folder is seen by the next refresh.
+    age();
+    menu.rescanPresetList();
+    save("Sub/d.zvp");
+    menu.rescanPresetList();
+    EXPECT_EQ(listed(), strings({"Sub/c.zvp", "Sub/d.zvp", "A.zvp", "B.zvp"}));
+    ASSERT_TRUE(folder.getChildFile("A.zvp").moveFileTo(folder.getChildFile("Z.zvp")));
+    menu.rescanPresetList();
+    EXPECT_EQ(listed(), strings({"Sub/c.zvp", "Sub/d.zvp", "B.zvp", "Z.zvp"}));
 }
 
 TEST_F(PresetMenuTest, LinksToFoldersAreNotFollowedSoALoopEnds)
