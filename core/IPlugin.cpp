@@ -300,7 +300,7 @@ juce::String IPlugin::getPresetNameOf(const juce::File& presetFile)
                     ? presetFile.getRelativePathFrom(juce::File(folder))
                     : presetFile.getFullPathName();
     if (name.endsWith(presetFileExtension))
-        name = name.dropLastCharacters(4);
+        name = name.dropLastCharacters(juce::String(presetFileExtension).length());
     return name;
 }
 

@@ -74,7 +74,8 @@ bool write(const FactoryPreset& preset, const juce::File& folder)
     for (const int column : preset.linkedColumns)
         processor.linkWatcher->setLinked(column, true);
 
-    const auto file = folder.getChildFile(juce::String(preset.name) + ".zvp");
+    const auto file =
+        folder.getChildFile(juce::String(preset.name) + CorvaneProcessor::presetFileExtension);
     if (!processor.savePreset(file.getFullPathName(), false))
     {
         std::cerr << "corvane-factory-presets: cannot write " << file.getFullPathName() << "\n";
