@@ -149,6 +149,9 @@ CorvaneEditor::~CorvaneEditor()
 {
     processor.removeChangeListener(this);
     removeMouseListener(this);
+    // The header bar outlives this member: it must not lay out a destroyed button.
+    menuBar.items.removeFirstMatchingValue(&multichannelButton);
+    menuBar.removeChildComponent(&multichannelButton);
 }
 
 zv::xq::VUParamSlider& CorvaneEditor::columnFader(int column)
