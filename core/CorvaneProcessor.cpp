@@ -138,8 +138,6 @@ bool CorvaneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void CorvaneProcessor::stateWasApplied(juce::ValueTree)
 {
-    // A state saved before the mutes followed the flags (or edited by hand) is put right here.
-    deriveMuteParameters();
     if (linkWatcher != nullptr)
         linkWatcher->stateInstalled();
     sendChangeMessage();

@@ -49,7 +49,9 @@ public:
 
     // The five mute parameters (keys 21 to 25) from the "mute" and "solo" flags, solo applied:
     // written without a gesture or host notification, and into the state tree, so that the host
-    // blob, presets and A/B slots hold what the engine plays. The thread that changes the state.
+    // blob, presets and A/B slots hold what the engine plays. Run on every flag change; an
+    // installed state keeps the mutes it was saved with (what was heard, host automation
+    // included) until an editor or a flag change derives them again.
     void deriveMuteParameters();
 
     // Makes sure an engine built from the current settings exists; force builds one even when
