@@ -54,18 +54,29 @@ public:
     // included) until an editor or a flag change derives them again.
     void deriveMuteParameters();
 
+    // The last published level readings: all minus infinity without an engine. Any thread.
+    zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;
+    // The current engine (null without one) and the settings it was built from. Not for the
+    // editor: the engine belongs to the audio thread.
+    const zv::corvane::v1::SubEngine* getEngine() const noexcept { return engine.get(); }
+    const std::optional<zv::corvane::v1::StaticParameters>& getStaticParameters() const noexcept
+    {
+        return staticParameters;
+    }
+
+private:
     // Makes sure an engine built from the current settings exists; force builds one even when
     // the settings have not changed.
     void prepareEngine(int sampleRate, bool force);
     // The whole block path: no lock, no allocation unless the engine must be rebuilt.
     void processBlockInternal(juce::AudioBuffer<float>& buffer, bool bypassed);
-    // The last published level readings: all minus infinity without an engine. Any thread.
-    zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;
 
     int lfeChannelIndex = -1;
     std::optional<zv::corvane::v1::StaticParameters> staticParameters;
     std::unique_ptr<zv::corvane::v1::SubEngine> engine;
     LevelExchange publishedLevels;
+
+public:
     ParameterMap parameterMap;
     std::unique_ptr<LinkWatcher> linkWatcher;
 

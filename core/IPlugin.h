@@ -129,16 +129,31 @@ public:
     // Called by applyState with the tree it was given.
     virtual void stateWasApplied(juce::ValueTree appliedState) = 0;
 
+    // The other A/B slot (invalid until the first reset) and the current preset's reference
+    // tree (invalid until a preset is loaded or saved as current). Message thread.
+    juce::ValueTree getABOther() const { return abOther; }
+    juce::ValueTree getPresetReference() const { return presetState; }
+
     const juce::Identifier stateType;
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
     juce::ListenerList<Listener> pluginListeners;
-    juce::ValueTree abOther;     // the other A/B slot; invalid until the first reset
-    std::atomic<int> abState{0}; // 0 A and B equal, 1 A active, 2 B active
-    juce::ValueTree presetState; // the current preset's reference tree
+    juce::ValueTree abOther;
+
+public:
+    std::atomic<int> abState{0}; // 0 A and B equal, 1 A active, 2 B active, any thread
+
+private:
+    juce::ValueTree presetState;
+
+public:
+    // Message thread; the flags below are readable on any thread.
     juce::CachedValue<juce::String> presetCurrent;
     std::atomic<bool> presetModified{false};
+    // Message thread; any other thread reads isSoftBypassed.
     juce::CachedValue<bool> softBypass;
 
 protected:

@@ -72,8 +72,17 @@ void listAndMenu(benchmark::State& state)
     state.counters["presets"] = static_cast<double>(library.menu.presetFiles.size());
 }
 
-BENCHMARK(listOnly)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
-BENCHMARK(listUnchanged)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
-BENCHMARK(listAndMenu)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(benchmark::kMillisecond);
+BENCHMARK(listOnly)->Args({1, 100})->Args({50, 100})->Args({1, 5000})->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(listUnchanged)
+    ->Args({1, 100})
+    ->Args({50, 100})
+    ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(listAndMenu)
+    ->Args({1, 100})
+    ->Args({50, 100})
+    ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -83,7 +83,8 @@ ParameterLabel::ParameterLabel(juce::AudioParameterFloat* parameterToShow)
     {
         attachment = std::make_unique<juce::ParameterAttachment>(
             *parameter,
-            [this](float value) {
+            [this](float value)
+            {
                 if (value != lastShownValue)
                 {
                     lastShownValue = value;
@@ -192,8 +193,8 @@ void ParameterLabel::mouseDown(const juce::MouseEvent&)
     if (parameter != nullptr)
         dragStartPosition = linearPosition(parameter->get());
     else
-        dragStartPosition = static_cast<float>(
-            popup.slider.valueToProportionOfLength(popup.slider.getValue()));
+        dragStartPosition =
+            static_cast<float>(popup.slider.valueToProportionOfLength(popup.slider.getValue()));
 }
 
 void ParameterLabel::mouseDrag(const juce::MouseEvent& e)
@@ -204,8 +205,8 @@ void ParameterLabel::mouseDrag(const juce::MouseEvent& e)
 
     const float position =
         juce::jlimit(0.0f, 1.0f,
-                     dragStartPosition
-                         - static_cast<float>(e.getDistanceFromDragStartY()) / dragSensitivity(e.mods));
+                     dragStartPosition - static_cast<float>(e.getDistanceFromDragStartY()) /
+                                             dragSensitivity(e.mods));
     setFromPosition(position);
 }
 
@@ -250,7 +251,8 @@ void ParameterLabel::mouseWheelMove(const juce::MouseEvent& e, const juce::Mouse
     // Up raises the value, as on a slider; a reversed (natural) wheel reports up as negative.
     const float upwards = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
     const float unitsPerRange = dragSensitivity(e.mods) * wheelPerPixel;
-    setFromPosition(juce::jlimit(0.0f, 1.0f, linearPosition(parameter->get()) + upwards / unitsPerRange));
+    setFromPosition(
+        juce::jlimit(0.0f, 1.0f, linearPosition(parameter->get()) + upwards / unitsPerRange));
 }
 
 void ParameterLabel::paint(juce::Graphics& g)
@@ -324,8 +326,8 @@ void ParameterLabel::editorShown()
         x = mainWidth - popupEdgeGap - Popup::width;
     // Below the label when there is room, otherwise wholly above it.
     const int below = position.y + getHeight();
-    const int y = below + Popup::height <= mainHeight - popupEdgeGap ? below
-                                                                      : position.y - Popup::height;
+    const int y =
+        below + Popup::height <= mainHeight - popupEdgeGap ? below : position.y - Popup::height;
     popup.setBounds(x, y, Popup::width, Popup::height);
 
     popup.toFront(false);
@@ -357,8 +359,8 @@ void ParameterLabel::editorHidden()
 void ParameterLabel::applyTypedText(const juce::String& text)
 {
     const juce::NormalisableRange<float> range = parameter->getNormalisableRange();
-    if (auto typed = ValueTextEditor::readTypedNumber(text, suffix,
-                                                      ValueTextEditor::minusInfinityOf(range)))
+    if (auto typed =
+            ValueTextEditor::readTypedNumber(text, suffix, ValueTextEditor::minusInfinityOf(range)))
     {
         float v = *typed;
         // A range wholly at or below zero reads an unsigned entry as negative.

@@ -46,7 +46,8 @@ public:
     void setDecimalPlaces(int newDecimalPlaces);
     // Shows a plain value; never changes the parameter.
     void showValue(float plainValue);
-    // Sets the parameter from a linear position 0..1 of its plain value, inside the label's gesture.
+    // Sets the parameter from a linear position 0..1 of its plain value, inside the label's
+    // gesture.
     void setFromPosition(float position);
     // Pixels for the whole range; hides the cursor in fine mode.
     float dragSensitivity(const juce::ModifierKeys& modifiers);

@@ -23,7 +23,8 @@ ParameterSlider::ParameterSlider(juce::AudioParameterFloat* parameterToControl)
         attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, *this, nullptr);
     }
 
-    onValueChange = [this] {
+    onValueChange = [this]
+    {
         // The look and feel may place the value box by the thumb.
         if (getSliderStyle() == juce::Slider::LinearVertical)
             resized();
@@ -100,9 +101,9 @@ void ParameterSlider::mouseDrag(const juce::MouseEvent& e)
 {
     if (rangeDragActive)
     {
-        const float d = juce::jlimit(
-            -1.0f, 1.0f,
-            static_cast<float>(e.getDistanceFromDragStartX()) / static_cast<float>(getWidth()));
+        const float d = juce::jlimit(-1.0f, 1.0f,
+                                     static_cast<float>(e.getDistanceFromDragStartX()) /
+                                         static_cast<float>(getWidth()));
         const double v = proportionOfLengthToValue(std::abs(d));
         const double sign = d > 0.0f ? 1.0 : -1.0;
         setMinValue(minAtDragStart + sign * v, juce::sendNotificationAsync, false);
@@ -127,7 +128,8 @@ void ParameterSlider::mouseUp(const juce::MouseEvent& e)
     juce::Slider::mouseUp(e);
 }
 
-void ParameterSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void ParameterSlider::mouseWheelMove(const juce::MouseEvent& e,
+                                     const juce::MouseWheelDetails& wheel)
 {
     juce::MouseWheelDetails details = wheel;
     if (e.mods.isCommandDown())
@@ -169,7 +171,8 @@ void ParameterSlider::valueChanged(juce::Value& value)
     if (target == nullptr)
         return;
 
-    const auto p = static_cast<float>(valueToProportionOfLength(static_cast<double>(value.getValue())));
+    const auto p =
+        static_cast<float>(valueToProportionOfLength(static_cast<double>(value.getValue())));
     if (static_cast<juce::AudioProcessorParameter*>(target)->getValue() != p)
         target->setValueNotifyingHost(p);
 }

@@ -67,8 +67,8 @@ double VUParamSlider::valueToProportionOfLength(double value)
 }
 
 void VUParamSlider::paintChannel(juce::Graphics& g, int channel,
-                                 const juce::ColourGradient& gradient, float left,
-                                 float barWidth, float corner, float meterHeight)
+                                 const juce::ColourGradient& gradient, float left, float barWidth,
+                                 float corner, float meterHeight)
 {
     const auto index = static_cast<std::size_t>(channel);
     const auto p = static_cast<float>(valueToProportionOfLength(rmsLevel[index]));
@@ -77,8 +77,8 @@ void VUParamSlider::paintChannel(juce::Graphics& g, int channel,
     juce::Path level;
     juce::Path peak;
     if (p > 0.0f)
-        level.addRoundedRectangle(left, (1.0f - p) * meterHeight, barWidth, p * meterHeight,
-                                  corner, corner, false, false, true, true);
+        level.addRoundedRectangle(left, (1.0f - p) * meterHeight, barWidth, p * meterHeight, corner,
+                                  corner, false, false, true, true);
     if (q > 0.0f)
         peak.addRectangle(left, (1.0f - q) * meterHeight - 2.0f, barWidth, 4.0f);
 
@@ -158,7 +158,8 @@ void VUParamSlider::paint(juce::Graphics& g)
 
     const auto thumbPosition = static_cast<float>(valueToProportionOfLength(getValue()));
     const juce::Rectangle<float> thumb(x0 - 2.0f, (1.0f - thumbPosition) * (meterHeight - 7.0f),
-                                       twoChannels ? 2.0f * barWidth + 6.0f : barWidth + 4.0f, 7.0f);
+                                       twoChannels ? 2.0f * barWidth + 6.0f : barWidth + 4.0f,
+                                       7.0f);
     const juce::Colour thumbColour = findColour(juce::Slider::thumbColourId);
     g.setColour(thumbColour.withAlpha(static_cast<juce::uint8>(0x4c)));
     g.fillRect(thumb);

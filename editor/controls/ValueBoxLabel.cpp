@@ -19,8 +19,8 @@ juce::NormalisableRange<float> rangeOf(juce::Slider& slider)
 ValueBoxLabel::ValueBoxLabel(juce::Slider& sliderToShow) : juce::Label({}, {}), slider(sliderToShow)
 {
     const auto style = slider.getSliderStyle();
-    if (style != juce::Slider::TwoValueHorizontal && style != juce::Slider::TwoValueVertical
-        && slider.getValue() == 0.0)
+    if (style != juce::Slider::TwoValueHorizontal && style != juce::Slider::TwoValueVertical &&
+        slider.getValue() == 0.0)
         slider.setNumDecimalPlacesToDisplay(1);
 
     onEditorHide = [this] { correctComma(); };
@@ -36,9 +36,9 @@ void ValueBoxLabel::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWhe
 void ValueBoxLabel::paint(juce::Graphics& g)
 {
     // The slider writes its number again on every change; silence is shown as such.
-    if (slider.getTextValueSuffix().containsIgnoreCase("dB")
-        && slider.getValue() <= static_cast<double>(ValueTextEditor::silenceDecibels)
-        && getText() != "-Inf dB")
+    if (slider.getTextValueSuffix().containsIgnoreCase("dB") &&
+        slider.getValue() <= static_cast<double>(ValueTextEditor::silenceDecibels) &&
+        getText() != "-Inf dB")
         setText("-Inf dB", juce::dontSendNotification);
 
     juce::Label::paint(g);
@@ -75,9 +75,9 @@ void ValueBoxLabel::textEditorReturnKeyPressed(juce::TextEditor& editor)
         return;
     }
 
-    const auto typed = ValueTextEditor::readTypedNumber(
-        editor.getText(), slider.getTextValueSuffix(),
-        ValueTextEditor::minusInfinityOf(rangeOf(slider)));
+    const auto typed =
+        ValueTextEditor::readTypedNumber(editor.getText(), slider.getTextValueSuffix(),
+                                         ValueTextEditor::minusInfinityOf(rangeOf(slider)));
     if (!typed.has_value())
     {
         juce::Label::textEditorEscapeKeyPressed(editor);

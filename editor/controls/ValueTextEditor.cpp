@@ -61,7 +61,8 @@ bool ValueTextEditor::keyPressed(const juce::KeyPress& key)
     auto* const sliderWithParameter = dynamic_cast<ParameterSlider*>(target);
     juce::AudioParameterFloat* const parameter =
         sliderWithParameter != nullptr ? sliderWithParameter->parameter : nullptr;
-    juce::Component::SafePointer<juce::Label> label(dynamic_cast<juce::Label*>(getParentComponent()));
+    juce::Component::SafePointer<juce::Label> label(
+        dynamic_cast<juce::Label*>(getParentComponent()));
     const float direction = code == juce::KeyPress::upKey ? 1.0f : -1.0f;
 
     if (parameter != nullptr)

@@ -24,6 +24,7 @@ void setPicture(juce::ImageButton& button, const void* data, int size)
     button.setImages(false, true, true, image, 1.0f, none, {}, 1.0f, none, {}, 1.0f, none, 0.0f);
 }
 
+// Inside the bar, so that the width follows the font the bar's buttons are drawn in.
 void fitWidthToText(juce::TextButton& button)
 {
     button.setSize(18, buttonHeight);
@@ -33,8 +34,7 @@ void fitWidthToText(juce::TextButton& button)
 
 MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
                          std::function<bool()> fetchUpdate)
-    : plugin(plugin_), infoMenu(mainComponent),
-      presets(plugin_, *this, [this] { refreshState(); })
+    : plugin(plugin_), infoMenu(mainComponent), presets(plugin_, *this, [this] { refreshState(); })
 {
     infoMenu.setMouseCursor(juce::MouseCursor::PointingHandCursor);
 
@@ -56,17 +56,17 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     abButton.setWantsKeyboardFocus(false);
     abButton.setConnectedEdges(juce::Button::ConnectedOnRight);
     abButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abButton);
     fitWidthToText(abButton);
     abButton.onClick = [this] { plugin.swapABState(); };
-    addAndMakeVisible(abButton);
 
     abCopyButton.setButtonText("Copy");
     abCopyButton.setWantsKeyboardFocus(false);
     abCopyButton.setConnectedEdges(juce::Button::ConnectedOnLeft);
     abCopyButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abCopyButton);
     fitWidthToText(abCopyButton);
     abCopyButton.onClick = [this] { plugin.copyStateToOther(); };
-    addAndMakeVisible(abCopyButton);
 
     const Shapes::LeftArrow leftArrow;
     presetPrevButton.setImages(&leftArrow);
@@ -137,8 +137,7 @@ bool MainMenuBar::isUpdateCheckDue(const juce::String& lastUpdateCheck, std::tim
     last.tm_mon -= 1;
     last.tm_isdst = -1;
     const auto lastTime = std::mktime(&last);
-    return lastTime == static_cast<std::time_t>(-1) ||
-           lastTime + updateCheckIntervalSeconds <= now;
+    return lastTime == static_cast<std::time_t>(-1) || lastTime + updateCheckIntervalSeconds <= now;
 }
 
 void MainMenuBar::startUpdateCheck(std::function<bool()> fetchUpdate)
@@ -156,14 +155,17 @@ void MainMenuBar::startUpdateCheck(std::function<bool()> fetchUpdate)
 
     // The fetch can take the whole connection time-out: never on the message thread. The
     // button shows once the answer is back, unless the bar is gone by then.
-    updateCheckWorker = std::thread([fetch = std::move(fetchUpdate),
-                                     safeThis = juce::Component::SafePointer<MainMenuBar>(this)] {
-        const bool available = fetch();
-        juce::MessageManager::callAsync([safeThis, available] {
-            if (auto* bar = safeThis.getComponent())
-                bar->updateButton.setVisible(available);
+    updateCheckWorker = std::thread(
+        [fetch = std::move(fetchUpdate), safeThis = juce::Component::SafePointer<MainMenuBar>(this)]
+        {
+            const bool available = fetch();
+            juce::MessageManager::callAsync(
+                [safeThis, available]
+                {
+                    if (auto* bar = safeThis.getComponent())
+                        bar->updateButton.setVisible(available);
+                });
         });
-    });
 }
 
 void MainMenuBar::runUpdateCheckOfParent()
@@ -206,8 +208,10 @@ void MainMenuBar::refreshState()
                            juce::Colour(modified ? colours::dimmedWhite : colours::white));
 
     const auto& files = presets.presetFiles;
-    const auto firstName = files.isEmpty() ? juce::String() : files.getFirst().getFileNameWithoutExtension();
-    const auto lastName = files.isEmpty() ? juce::String() : files.getLast().getFileNameWithoutExtension();
+    const auto firstName =
+        files.isEmpty() ? juce::String() : files.getFirst().getFileNameWithoutExtension();
+    const auto lastName =
+        files.isEmpty() ? juce::String() : files.getLast().getFileNameWithoutExtension();
     presetPrevButton.setEnabled(firstName != caption);
     presetNextButton.setEnabled(lastName != caption);
 
@@ -225,12 +229,15 @@ void MainMenuBar::buildInfoMenu(IMainComponent* mainComponent)
     infoMenu.clearItems();
     infoMenu.addText("v" + plugin.currentVersion);
     juce::Component::SafePointer<IMainComponent> target(mainComponent);
-    infoMenu.addAction(juce::String::fromUTF8("Check for Updates\xe2\x80\xa6"), [target] {
-        if (auto* component = target.getComponent())
-            component->runUpdateCheck();
-    });
+    infoMenu.addAction(juce::String::fromUTF8("Check for Updates\xe2\x80\xa6"),
+                       [target]
+                       {
+                           if (auto* component = target.getComponent())
+                               component->runUpdateCheck();
+                       });
     infoMenu.addLink("Website", MakerLinks::getWebsite());
-    infoMenu.addLink("Manual", MakerLinks::getManual(plugin.getMakerDataFolder(), plugin.getName()));
+    infoMenu.addLink("Manual",
+                     MakerLinks::getManual(plugin.getMakerDataFolder(), plugin.getName()));
 }
 
 void MainMenuBar::pluginStateLoaded()
@@ -288,9 +295,10 @@ void MainMenuBar::resized()
                            .withHeight(static_cast<float>(item->getHeight()))
                            .withMargin(juce::FlexItem::Margin(static_cast<float>(itemMargin))));
 
-    flex.performLayout(juce::Rectangle<float>(static_cast<float>(itemMargin), 0.0f,
-                                              static_cast<float>(juce::jmax(0, getWidth() - 2 * itemMargin)),
-                                              static_cast<float>(juce::jmax(0, getHeight()))));
+    flex.performLayout(
+        juce::Rectangle<float>(static_cast<float>(itemMargin), 0.0f,
+                               static_cast<float>(juce::jmax(0, getWidth() - 2 * itemMargin)),
+                               static_cast<float>(juce::jmax(0, getHeight()))));
 }
 
 } // namespace zv::xq

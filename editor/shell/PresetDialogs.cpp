@@ -18,11 +18,10 @@ void PresetDialogs::chooseFile(const juce::String& title, const juce::File& init
                                const juce::String& pattern, int flags,
                                std::function<void(const juce::File&)> done)
 {
-    chooser = std::make_unique<juce::FileChooser>(title, initialLocation, pattern, true, true,
-                                                  nullptr);
-    chooser->launchAsync(flags, [done = std::move(done)](const juce::FileChooser& finished) {
-        done(finished.getResult());
-    });
+    chooser =
+        std::make_unique<juce::FileChooser>(title, initialLocation, pattern, true, true, nullptr);
+    chooser->launchAsync(flags, [done = std::move(done)](const juce::FileChooser& finished)
+                         { done(finished.getResult()); });
 }
 
 void PresetDialogs::confirmReplace(const juce::File& file, std::function<void(bool)> done)
@@ -33,9 +32,8 @@ void PresetDialogs::confirmReplace(const juce::File& file, std::function<void(bo
         TRANS("\"FILE\" already exists. Do you want to replace it?")
             .replace("FILE", file.getFileName()),
         TRANS("Replace"), TRANS("Cancel"), nullptr,
-        juce::ModalCallbackFunction::create([done = std::move(done)](int result) {
-            done(result == 1);
-        }));
+        juce::ModalCallbackFunction::create([done = std::move(done)](int result)
+                                            { done(result == 1); }));
 }
 
 } // namespace zv::xq

@@ -57,10 +57,12 @@ public:
 
     juce::Array<juce::File> take()
     {
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            const auto order = a.key.compare(b.key);
-            return order != 0 ? order < 0 : a.name.compare(b.name) < 0;
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  {
+                      const auto order = a.key.compare(b.key);
+                      return order != 0 ? order < 0 : a.name.compare(b.name) < 0;
+                  });
         juce::Array<juce::File> files;
         files.ensureStorageAllocated(static_cast<int>(entries.size()));
         for (const auto& entry : entries)
@@ -161,7 +163,8 @@ juce::String PresetMenu::makeLabel(const juce::String& name)
     for (auto character : name)
         label += (character < 0x20 || character == 0x7f) ? juce::juce_wchar(' ') : character;
     if (label.length() > maxLabelLength)
-        label = label.substring(0, maxLabelLength - 1).trimEnd() + juce::String::charToString(0x2026);
+        label =
+            label.substring(0, maxLabelLength - 1).trimEnd() + juce::String::charToString(0x2026);
     return label;
 }
 
@@ -178,8 +181,8 @@ void PresetMenu::rescanPresetList(bool evenIfUnchanged)
     const auto folder = getPresetFolder();
     // Refreshes follow every change of the plug-in's flags: a large library is listed again only
     // when it changed.
-    if (!evenIfUnchanged && !scannedFolders.empty() &&
-        scannedRoot == folder.getFullPathName() && scannedFoldersUnchanged())
+    if (!evenIfUnchanged && !scannedFolders.empty() && scannedRoot == folder.getFullPathName() &&
+        scannedFoldersUnchanged())
         return;
 
     presetFiles.clearQuick();
@@ -246,8 +249,8 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
                 scanPresetFolder(subFolder, subMenu, currentPreset, modified, depth + 1);
             if (menu != nullptr)
             {
-                menu->addSubMenu(makeLabel(subFolder.getFileNameWithoutExtension()), *subMenu,
-                                 true, nullptr, ticked, 0);
+                menu->addSubMenu(makeLabel(subFolder.getFileNameWithoutExtension()), *subMenu, true,
+                                 nullptr, ticked, 0);
                 menu->addSeparator();
             }
         }
@@ -255,8 +258,8 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
 
     // Entries are built from the folder's own path text, so comparing whole paths is exact and
     // much cheaper than a relative path per file.
-    const auto currentPath = joinPath(getPresetFolder().getFullPathName(),
-                                      currentPreset + IPlugin::presetFileExtension);
+    const auto currentPath =
+        joinPath(getPresetFolder().getFullPathName(), currentPreset + IPlugin::presetFileExtension);
     bool anyTicked = false;
     for (const auto& file : entries.presets)
     {
@@ -277,7 +280,8 @@ void PresetMenu::showMenu(juce::Component& target)
 {
     rescanPresets();
     dialogs->showMenu(presetMenu, target,
-                      [this, guard = owner, shownFiles = presetFiles](int result) {
+                      [this, guard = owner, shownFiles = presetFiles](int result)
+                      {
                           if (guard != nullptr)
                               menuItemChosen(result, shownFiles);
                       });
@@ -315,7 +319,8 @@ void PresetMenu::menuItemChosen(int result, const juce::Array<juce::File>& shown
 void PresetMenu::saveAs()
 {
     dialogs->chooseFile("Save preset as...", getPresetFolder(), presetPattern, saveDialogFlags,
-                        [this, guard = owner](const juce::File& chosen) {
+                        [this, guard = owner](const juce::File& chosen)
+                        {
                             if (guard == nullptr)
                                 return;
                             if (chosen == juce::File())
@@ -331,7 +336,8 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
                             ? chosen.withFileExtension(IPlugin::presetFileExtension)
                             : chosen;
 
-    auto write = [this](const juce::File& file) {
+    auto write = [this](const juce::File& file)
+    {
         if (file.hasWriteAccess())
             plugin.savePreset(file.getFullPathName(), file.isAChildOf(getPresetFolder()));
         refresh();
@@ -340,14 +346,16 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
     // The chooser warned about the name as typed; the extension made it another one.
     if (target != chosen && target.exists())
     {
-        dialogs->confirmReplace(target, [this, write, target, guard = owner](bool replace) {
-            if (guard == nullptr)
-                return;
-            if (replace)
-                write(target);
-            else
-                refresh();
-        });
+        dialogs->confirmReplace(target,
+                                [this, write, target, guard = owner](bool replace)
+                                {
+                                    if (guard == nullptr)
+                                        return;
+                                    if (replace)
+                                        write(target);
+                                    else
+                                        refresh();
+                                });
         return;
     }
     write(target);
@@ -357,7 +365,8 @@ void PresetMenu::setPresetFolderFromChooser()
 {
     dialogs->chooseFile(
         "Set preset folder", getPresetFolder(), {}, folderDialogFlags,
-        [this, guard = owner](const juce::File& chosen) {
+        [this, guard = owner](const juce::File& chosen)
+        {
             if (guard == nullptr)
                 return;
             const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);

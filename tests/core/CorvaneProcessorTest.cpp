@@ -130,10 +130,10 @@ TEST_F(CorvaneProcessorTest, LatencyFollowsTheRateAndStaysOnARefusedOne)
         processor.prepareToPlay(rate, 512);
         EXPECT_EQ(processor.getLatencySamples(), latency) << rate;
     }
-    const auto* engine = processor.engine.get();
+    const auto* engine = processor.getEngine();
     processor.prepareToPlay(50000.0, 512);
     EXPECT_EQ(processor.getLatencySamples(), 8192);
-    EXPECT_EQ(processor.engine.get(), engine) << "the previous engine keeps running";
+    EXPECT_EQ(processor.getEngine(), engine) << "the previous engine keeps running";
 }
 
 // Without an engine the audio passes undelayed: a host told 4096 samples would misalign the track.
@@ -144,7 +144,7 @@ TEST_F(CorvaneProcessorTest, AFreshInstanceAtARefusedRateReportsNoLatency)
         CorvaneProcessor processor;
         processor.setRateAndBufferSizeDetails(rate, 256);
         processor.prepareToPlay(rate, 256);
-        EXPECT_EQ(processor.engine, nullptr) << rate;
+        EXPECT_EQ(processor.getEngine(), nullptr) << rate;
         EXPECT_EQ(processor.getLatencySamples(), 0) << rate;
 
         juce::AudioBuffer<float> buffer(2, 256);
@@ -181,12 +181,12 @@ TEST_F(CorvaneProcessorTest, ARefusedRateIsRetriedOnlyWhenTheSettingsChange)
             processor.processBlock(buffer, midi);
         EXPECT_EQ(counter.count(), 0u);
     }
-    EXPECT_EQ(processor.engine, nullptr);
+    EXPECT_EQ(processor.getEngine(), nullptr);
 
     processor.setRateAndBufferSizeDetails(48000.0, 64);
     processor.processBlock(buffer, midi);
-    ASSERT_NE(processor.engine, nullptr);
-    EXPECT_EQ(processor.staticParameters->sample_rate, 48000);
+    ASSERT_NE(processor.getEngine(), nullptr);
+    EXPECT_EQ(processor.getStaticParameters()->sample_rate, 48000);
 }
 
 TEST_F(CorvaneProcessorTest, OneEngineAcrossBlocksAndANewOneWhenTheRateChanges)
@@ -194,25 +194,25 @@ TEST_F(CorvaneProcessorTest, OneEngineAcrossBlocksAndANewOneWhenTheRateChanges)
     CorvaneProcessor processor;
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
-    const auto* first = processor.engine.get();
+    const auto* first = processor.getEngine();
     ASSERT_NE(first, nullptr);
     std::int64_t time = 0;
     run(processor, 20, 256, time);
-    EXPECT_EQ(processor.engine.get(), first);
+    EXPECT_EQ(processor.getEngine(), first);
 
     // The host switches rate between blocks: the next block builds the engine anew.
     processor.setRateAndBufferSizeDetails(96000.0, 256);
     run(processor, 1, 256, time);
-    ASSERT_NE(processor.engine.get(), nullptr);
-    EXPECT_EQ(processor.engine->latency(), 8192u);
-    EXPECT_EQ(processor.staticParameters->sample_rate, 96000);
+    ASSERT_NE(processor.getEngine(), nullptr);
+    EXPECT_EQ(processor.getEngine()->latency(), 8192u);
+    EXPECT_EQ(processor.getStaticParameters()->sample_rate, 96000);
     processor.prepareToPlay(96000.0, 256);
     EXPECT_EQ(processor.getLatencySamples(), 8192);
 
     processor.releaseResources();
-    EXPECT_EQ(processor.engine, nullptr);
+    EXPECT_EQ(processor.getEngine(), nullptr);
     processor.prepareToPlay(48000.0, 256);
-    ASSERT_NE(processor.engine, nullptr) << "prepared again after a release";
+    ASSERT_NE(processor.getEngine(), nullptr) << "prepared again after a release";
 }
 
 TEST_F(CorvaneProcessorTest, BypassAndSoftBypassGiveTheDelayedInput)
@@ -264,7 +264,7 @@ TEST_F(CorvaneProcessorTest, SubsFollowTheLfeChannelWhenTheLayoutChanges)
         processor.setRateAndBufferSizeDetails(48000.0, 512);
         processor.prepareToPlay(48000.0, 512);
         const int lfe = layout.getChannelIndexForType(Set::LFE);
-        EXPECT_EQ(processor.staticParameters->lfe_channel, lfe);
+        EXPECT_EQ(processor.getStaticParameters()->lfe_channel, lfe);
         run(processor, 16, 512, time); // past the latency
         const auto energy = run(processor, 16, 512, time);
         for (int c = 0; c < layout.size(); ++c)

@@ -3,13 +3,17 @@
 // to let asynchronous updates run.
 #pragma once
 
+#include "tests/editor/EditorFixture.h"
+
 #include "core/CorvaneProcessor.h"
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/shell/IMainComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <stdexcept>
 
 namespace zv::test
 {
@@ -42,8 +46,9 @@ inline void drag(juce::Component& component, juce::Point<float> from, juce::Poin
     const auto pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
     component.mouseDown(mouseAt(component, from, from, pressed, false));
     for (int step = 1; step <= 4; ++step)
-        component.mouseDrag(mouseAt(component, from + (to - from) * (static_cast<float>(step) / 4.0f),
-                                    from, pressed, true));
+        component.mouseDrag(mouseAt(component,
+                                    from + (to - from) * (static_cast<float>(step) / 4.0f), from,
+                                    pressed, true));
     component.mouseUp(mouseAt(component, to, from, mods, true));
 }
 
@@ -117,6 +122,32 @@ public:
         setSize(765, 597);
     }
     ~TestMainComponent() override { stopTimer(); }
+};
+
+// The processor's parameters by key, and the value box of a slider.
+class ControlFixture : public EditorFixture
+{
+protected:
+    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
+
+    static float normalised(juce::AudioParameterFloat& p)
+    {
+        return static_cast<juce::AudioProcessorParameter&>(p).getValue();
+    }
+
+    void setPlain(int key, float plain)
+    {
+        auto& p = parameter(key);
+        p.setValueNotifyingHost(p.convertTo0to1(plain));
+    }
+
+    static zv::xq::ValueBoxLabel& boxOf(juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* box = dynamic_cast<zv::xq::ValueBoxLabel*>(child))
+                return *box;
+        throw std::runtime_error("the slider has no value box");
+    }
 };
 
 } // namespace zv::test

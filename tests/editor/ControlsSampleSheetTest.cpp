@@ -2,12 +2,11 @@
 // main component with the product's colours: written as PNG under the build folder
 // (editor-snapshots/parameter-controls-sheet.png and its 2x twin) for a person to judge.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterLabel.h"
-#include "editor/controls/ValueBoxLabel.h"
 #include "editor/controls/VUParamSlider.h"
+#include "editor/controls/ValueBoxLabel.h"
 #include "editor/look/Palette.h"
 
 #include <memory>
@@ -37,29 +36,17 @@ public:
             g.drawText(text, area, juce::Justification::centred);
     }
 
-    void caption(const juce::String& text, juce::Rectangle<int> area) { captions.push_back({text, area}); }
+    void caption(const juce::String& text, juce::Rectangle<int> area)
+    {
+        captions.push_back({text, area});
+    }
 
 private:
     std::vector<std::pair<juce::String, juce::Rectangle<int>>> captions;
 };
 
-class ControlsSampleSheet : public EditorFixture
+class ControlsSampleSheet : public ControlFixture
 {
-protected:
-    juce::AudioParameterFloat* parameter(int key) { return processor.parameterMap.at(key); }
-
-    void setPlain(int key, float plain)
-    {
-        parameter(key)->setValueNotifyingHost(parameter(key)->convertTo0to1(plain));
-    }
-
-    static zv::xq::ValueBoxLabel& boxOf(juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<zv::xq::ValueBoxLabel*>(child))
-                return *box;
-        throw std::runtime_error("no value box");
-    }
 };
 
 TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
@@ -82,7 +69,7 @@ TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
     for (int i = 0; i < 7; ++i)
     {
         setPlain(keys[i], i == 0 ? -100.0f : -6.0f);
-        faders.push_back(std::make_unique<VUParamSlider>(parameter(keys[i])));
+        faders.push_back(std::make_unique<VUParamSlider>(&parameter(keys[i])));
         VUParamSlider& fader = *faders.back();
         fader.setBounds(16 + i * 72, 96, 63, 278);
         sheet.addAndMakeVisible(fader);
@@ -120,7 +107,7 @@ TEST_F(ControlsSampleSheet, WritesEachControlAtRestDraggedAndTypedInto)
     std::vector<std::unique_ptr<ParameterLabel>> labels;
     for (const LabelRow& row : rows)
     {
-        labels.push_back(std::make_unique<ParameterLabel>(parameter(row.key)));
+        labels.push_back(std::make_unique<ParameterLabel>(&parameter(row.key)));
         ParameterLabel& label = *labels.back();
         label.setDecimalPlaces(row.decimals);
         label.setSuffix(row.suffix);

@@ -82,17 +82,20 @@ TEST_F(MainMenuBarTest, CaptionIsTheLastPartOfThePresetNameAndDimsWhenModified)
     load("Bass/Warm.zvp");
     auto bar = makeBar();
     EXPECT_EQ(bar->presetButton.getButtonText(), "Warm");
-    EXPECT_EQ(bar->presetButton.findColour(juce::TextButton::textColourOffId), juce::Colour(0xffffffff));
+    EXPECT_EQ(bar->presetButton.findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0xffffffff));
 
     touchParameter();
     ASSERT_TRUE(processor.presetModified);
-    EXPECT_EQ(bar->presetButton.findColour(juce::TextButton::textColourOffId), juce::Colour(0x99ffffff));
+    EXPECT_EQ(bar->presetButton.findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0x99ffffff));
 }
 
 TEST_F(MainMenuBarTest, ABNameCarriesTheActiveSideAndCopyNeedsTwoDifferentSides)
 {
     auto bar = makeBar();
-    auto expect = [&](const char* name, bool copyEnabled) {
+    auto expect = [&](const char* name, bool copyEnabled)
+    {
         processor.undoManager.dispatchPendingMessages();
         EXPECT_EQ(bar->abButton.getName(), name);
         EXPECT_EQ(bar->abCopyButton.isEnabled(), copyEnabled) << name;
@@ -125,8 +128,8 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreDisabledAtTheEndsOfTheList)
         const char* current;
         bool previous, next;
     };
-    for (const auto& c : {Case{"Sub/c.zvp", false, true}, Case{"A.zvp", true, true},
-                          Case{"b.zvp", true, false}})
+    for (const auto& c :
+         {Case{"Sub/c.zvp", false, true}, Case{"A.zvp", true, true}, Case{"b.zvp", true, false}})
     {
         load(c.current);
         runMessages(); // the load's refresh is asynchronous
@@ -188,10 +191,12 @@ public:
 void onHostThread(const std::function<void()>& work)
 {
     std::atomic<bool> done{false};
-    std::thread host([&] {
-        work();
-        done = true;
-    });
+    std::thread host(
+        [&]
+        {
+            work();
+            done = true;
+        });
     while (!done)
         runMessages(5);
     host.join();
@@ -202,7 +207,9 @@ class HostThreadRefresh : public MainMenuBarTest
 protected:
     void restoreOnHostThread(const juce::MemoryBlock& blob)
     {
-        onHostThread([&] { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
+        onHostThread(
+            [&]
+            { processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize())); });
     }
 
     std::atomic<int> refreshes{0}, unsafe{0};
@@ -211,11 +218,14 @@ protected:
 TEST_F(HostThreadRefresh, CallsWithoutTheMessageThreadAreQueuedAndCoalesced)
 {
     CountingBar bar(processor, refreshes, unsafe);
-    std::thread([&] {
-        bar.pluginStateFlagsChanged();
-        bar.pluginStateLoaded();
-        bar.pluginStateFlagsChanged();
-    }).join();
+    std::thread(
+        [&]
+        {
+            bar.pluginStateFlagsChanged();
+            bar.pluginStateLoaded();
+            bar.pluginStateFlagsChanged();
+        })
+        .join();
     EXPECT_EQ(refreshes.load(), 0);
     runMessages();
     EXPECT_EQ(refreshes.load(), 1);
@@ -269,16 +279,19 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
         bool fetched;
         bool visible;
     };
-    for (const auto& c : {Case{0, "9.0", false, false, true}, Case{19 * 3600, "1.8", true, false, false},
-                          Case{20 * 3600, "1.8", true, true, true}, Case{30 * 86400, "9.0", false, true, false}})
+    for (const auto& c :
+         {Case{0, "9.0", false, false, true}, Case{19 * 3600, "1.8", true, false, false},
+          Case{20 * 3600, "1.8", true, true, true}, Case{30 * 86400, "9.0", false, true, false}})
     {
         storeUpdateCheck(std::time(nullptr) - c.age, c.storedVersion);
         std::atomic<bool> fetched{false}, onMessageThread{false};
-        auto bar = makeBar([&] {
-            fetched = true;
-            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-            return c.fetchAnswer;
-        });
+        auto bar = makeBar(
+            [&]
+            {
+                fetched = true;
+                onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+                return c.fetchAnswer;
+            });
         for (int i = 0; i < 50 && c.fetched && !bar->updateButton.isVisible() && c.visible; ++i)
             runMessages(10);
         runMessages();
@@ -324,9 +337,12 @@ TEST_F(MainMenuBarTest, InformationMenuListsVersionUpdateCheckWebsiteAndManual)
     juce::StringArray shown;
     const auto menu = bar->infoMenu.buildMenu();
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
-        shown.add(it.getItem().isSeparator ? "-" : it.getItem().text + (it.getItem().isEnabled ? "" : " (off)"));
-    EXPECT_EQ(shown.joinIntoString("|"),
-              juce::String::fromUTF8("v1.8 (off)|-|Check for Updates\xe2\x80\xa6|-|Website|-|Manual"));
+        shown.add(it.getItem().isSeparator
+                      ? "-"
+                      : it.getItem().text + (it.getItem().isEnabled ? "" : " (off)"));
+    EXPECT_EQ(
+        shown.joinIntoString("|"),
+        juce::String::fromUTF8("v1.8 (off)|-|Check for Updates\xe2\x80\xa6|-|Website|-|Manual"));
     EXPECT_TRUE(bar->infoMenu.items[3].url.toString(false).endsWith("corvane-manual.pdf"));
     EXPECT_EQ(bar->infoMenu.getName(), "info menu");
     EXPECT_EQ(bar->infoMenu.caption, "i");
@@ -354,8 +370,9 @@ protected:
                       std::function<void(int)> done) override
         {
             auto shown = menu;
-            shown.showMenuAsync(juce::PopupMenu::Options().withParentComponent(&stage).withTargetComponent(&target),
-                                std::move(done));
+            shown.showMenuAsync(
+                juce::PopupMenu::Options().withParentComponent(&stage).withTargetComponent(&target),
+                std::move(done));
         }
         juce::Component& stage;
     };
@@ -378,8 +395,8 @@ protected:
 
 TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
 {
-    for (const auto& name : {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor",
-                             "Default Setting"})
+    for (const auto& name :
+         {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor", "Default Setting"})
         save(juce::String(name) + ".zvp");
     load("Bass/Warm.zvp");
 
@@ -408,7 +425,6 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         ASSERT_TRUE(bar->updateButton.isVisible());
         snapshot(stage, "header-bar-update");
     }
-
 }
 
 // A menu window needs a display even inside a parent component: ctest runs this one again
@@ -418,8 +434,8 @@ TEST_F(HeaderBarSnapshots, WritesTheOpenPresetMenu)
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display";
 
-    for (const auto& name : {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor",
-                             "Default Setting"})
+    for (const auto& name :
+         {"Bass/Warm", "Bass/Deep Sine", "Keys/Round", "Gentle", "Heavy Floor", "Default Setting"})
         save(juce::String(name) + ".zvp");
     load("Bass/Warm.zvp");
 

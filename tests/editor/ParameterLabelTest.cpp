@@ -1,7 +1,6 @@
 // The value label: drags and wheel steps in the linear position of the plain value, typed
 // numbers, the popup's placement, and that a label never sets its parameter from text it shows.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/LinkWatcher.h"
 #include "core/ParameterTable.h"
@@ -17,23 +16,10 @@ using zv::xq::ParameterLabel;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ParameterLabelTest : public EditorFixture
+class ParameterLabelTest : public ControlFixture
 {
 protected:
     ParameterLabelTest() { main.setSize(765, 597); }
-
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    static float normalised(juce::AudioParameterFloat& p)
-    {
-        return static_cast<juce::AudioProcessorParameter&>(p).getValue();
-    }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
 
     // A label as the product editor makes it, inside the main component.
     ParameterLabel& addLabel(juce::AudioParameterFloat* p, int decimals, const juce::String& suffix,
@@ -106,9 +92,9 @@ TEST_F(ParameterLabelTest, DragMovesThePlainValueLinearlyAsOneGesture)
         EXPECT_EQ(host.begins[c.key], 1);
         EXPECT_EQ(host.ends[c.key], 1);
         EXPECT_EQ(host.changes[c.key] > 0, c.expected != c.start);
-        EXPECT_TRUE(label.getMouseCursor()
-                    == (c.mods.isCommandDown() ? juce::MouseCursor::NoCursor
-                                               : juce::MouseCursor::ParentCursor));
+        EXPECT_TRUE(label.getMouseCursor() == (c.mods.isCommandDown()
+                                                   ? juce::MouseCursor::NoCursor
+                                                   : juce::MouseCursor::ParentCursor));
     }
 }
 
@@ -178,19 +164,14 @@ TEST_F(ParameterLabelTest, TypedNumbersSetTheParameterInOneGesture)
         float expected;
     };
     const Case cases[] = {
-        {subGainA, "-6,5", -6.5f},
-        {subGainA, "-6.5", -6.5f},
-        {subGainA, " -6.5 dB ", -6.5f},
-        {subGainA, "-6,5DB", -6.5f},
-        {subGainA, "-inf", -100.0f},
-        {subGainA, "-Inf dB", -100.0f},
+        {subGainA, "-6,5", -6.5f},      {subGainA, "-6.5", -6.5f},
+        {subGainA, " -6.5 dB ", -6.5f}, {subGainA, "-6,5DB", -6.5f},
+        {subGainA, "-inf", -100.0f},    {subGainA, "-Inf dB", -100.0f},
         {subGainA, "6", 6.0f}, // the level range reaches above 0: no sign is added
-        {subGainA, "+3", 3.0f},
-        {subGainA, "1e1", 10.0f},
-        {subGainA, "99", 12.0f},       // limited to the range
-        {subGainA, "-6.54", -6.5f},    // snapped to the step
-        {subXoverA, "40 Hz", 40.0f},
-        {subXoverA, "40,4", 40.0f},
+        {subGainA, "+3", 3.0f},         {subGainA, "1e1", 10.0f},
+        {subGainA, "99", 12.0f},    // limited to the range
+        {subGainA, "-6.54", -6.5f}, // snapped to the step
+        {subXoverA, "40 Hz", 40.0f},    {subXoverA, "40,4", 40.0f},
         {subXoverA, ".5e2", 50.0f},
     };
     for (const Case& c : cases)
@@ -230,12 +211,25 @@ TEST_F(ParameterLabelTest, TextThatIsNoNumberLeavesTheParameterAlone)
         const char* typed;
     };
     const Case cases[] = {
-        {subGainA, ""},      {subGainA, "abc"},   {subGainA, "nan"},    {subGainA, "NaN dB"},
-        {subGainA, "inf"},   {subGainA, "+inf"},  {subGainA, "1e999"},  {subGainA, "1e40"},
-        {subGainA, "--5"},   {subGainA, "5..2"},  {subGainA, "6 Hz"},   {subGainA, "dB"},
-        {subGainA, "0x10"},  {subGainA, "1e"},    {subGainA, "-6 dB dB"}, {subGainA, "12abc"},
+        {subGainA, ""},
+        {subGainA, "abc"},
+        {subGainA, "nan"},
+        {subGainA, "NaN dB"},
+        {subGainA, "inf"},
+        {subGainA, "+inf"},
+        {subGainA, "1e999"},
+        {subGainA, "1e40"},
+        {subGainA, "--5"},
+        {subGainA, "5..2"},
+        {subGainA, "6 Hz"},
+        {subGainA, "dB"},
+        {subGainA, "0x10"},
+        {subGainA, "1e"},
+        {subGainA, "-6 dB dB"},
+        {subGainA, "12abc"},
         // No minus infinity in a frequency range.
-        {subXoverA, "-inf"}, {subXoverA, "-inf Hz"},
+        {subXoverA, "-inf"},
+        {subXoverA, "-inf Hz"},
     };
     for (const Case& c : cases)
     {

@@ -1,7 +1,6 @@
 // The parameter slider and the level fader as sliders: orientation, drag sensitivity, wheel
 // steps and the change gestures a host sees.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterSlider.h"
@@ -15,21 +14,8 @@ using zv::xq::VUParamSlider;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ParameterSliderTest : public EditorFixture
+class ParameterSliderTest : public ControlFixture
 {
-protected:
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    float normalised(int key)
-    {
-        return static_cast<juce::AudioProcessorParameter&>(parameter(key)).getValue();
-    }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
 };
 
 TEST_F(ParameterSliderTest, TurnsByItsShapeButLeavesOtherStylesAlone)
@@ -98,8 +84,8 @@ TEST_F(ParameterSliderTest, FaderDragCrossesTheRangeInItsTrackLengthAsOneGesture
     };
     // 270 pixels for the whole range, in the parameter's own (piecewise) normalised position.
     const Case cases[] = {
-        {0.0f, -27.0f, 4.8f},   // 0.75 + 0.1 of the range
-        {0.0f, 27.0f, -2.4f},   // 0.75 - 0.1
+        {0.0f, -27.0f, 4.8f}, // 0.75 + 0.1 of the range
+        {0.0f, 27.0f, -2.4f}, // 0.75 - 0.1
         {-100.0f, -270.0f, 12.0f},
         {0.0f, -400.0f, 12.0f}, // held at the top
     };
@@ -112,7 +98,8 @@ TEST_F(ParameterSliderTest, FaderDragCrossesTheRangeInItsTrackLengthAsOneGesture
 
         drag(fader, {31.0f, 120.0f}, {31.0f, 120.0f + c.dy}, plain);
 
-        EXPECT_NEAR(parameter(outputGain).get(), c.expected, 1.0e-4f) << c.startDecibels << " " << c.dy;
+        EXPECT_NEAR(parameter(outputGain).get(), c.expected, 1.0e-4f)
+            << c.startDecibels << " " << c.dy;
         EXPECT_EQ(host.begins[outputGain], 1);
         EXPECT_EQ(host.ends[outputGain], 1);
         EXPECT_GT(host.changes[outputGain], 0);
@@ -164,6 +151,28 @@ TEST_F(ParameterSliderTest, BoundSliderTakesTheParametersNameRangeAndValue)
     EXPECT_EQ(unbound.getName(), "none");
 }
 
+TEST_F(ParameterSliderTest, VerticalValueBoxFollowsANewValueAtOnce)
+{
+    // A text box of 0 x 0 rides the thumb in the look and feel's layout; only a vertical slider
+    // lays itself out again on every new value.
+    struct Case
+    {
+        int width, height;
+        bool follows;
+    };
+    for (const Case c : {Case{63, 278, true}, Case{200, 30, false}})
+    {
+        setPlain(subDriveA, 10.0f);
+        ParameterSlider slider(&parameter(subDriveA));
+        slider.setTextBoxStyle(juce::Slider::TextBoxAbove, false, 0, 0);
+        slider.setSize(c.width, c.height);
+        const juce::Rectangle<int> before = boxOf(slider).getBounds();
+
+        setPlain(subDriveA, 90.0f);
+        EXPECT_EQ(boxOf(slider).getBounds() != before, c.follows) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(ParameterSliderTest, TwoValueRangeDragMovesBothThumbsAndTheirParameters)
 {
     // 256 pixels wide: the 7-pixel margin and the thumb positions are exact binary fractions.
@@ -182,8 +191,8 @@ TEST_F(ParameterSliderTest, TwoValueRangeDragMovesBothThumbsAndTheirParameters)
     EXPECT_DOUBLE_EQ(slider.getMinValue(), 50.0);
     EXPECT_DOUBLE_EQ(slider.getMaxValue(), 100.0);
     // The thumbs' positions are the parameters' normalised values.
-    EXPECT_FLOAT_EQ(normalised(subXoverA), 0.5f);
-    EXPECT_FLOAT_EQ(normalised(subXoverB), 1.0f);
+    EXPECT_FLOAT_EQ(normalised(parameter(subXoverA)), 0.5f);
+    EXPECT_FLOAT_EQ(normalised(parameter(subXoverB)), 1.0f);
     EXPECT_EQ(host.begins[subXoverA], 1);
     EXPECT_EQ(host.ends[subXoverA], 1);
     EXPECT_EQ(host.begins[subXoverB], 1);

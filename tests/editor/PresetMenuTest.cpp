@@ -26,8 +26,7 @@ juce::String describe(const juce::PopupMenu& menu)
         if (item.isSeparator)
             parts.add("-");
         else if (item.subMenu != nullptr)
-            parts.add(item.text + (item.isTicked ? "*" : "") + "{" + describe(*item.subMenu) +
-                      "}");
+            parts.add(item.text + (item.isTicked ? "*" : "") + "{" + describe(*item.subMenu) + "}");
         else
             parts.add(item.text + "#" + juce::String(item.itemID) + (item.isTicked ? "*" : ""));
     }
@@ -230,9 +229,9 @@ TEST_F(PresetMenuTest, SaveAsAddsTheExtensionOnlyWhenNoneWasTyped)
         const char* written;
         const char* currentAfter;
     };
-    for (const auto& c : {Case{"Warm", "Warm.zvp", "Warm"},
-                          Case{"Warm.txt", "Warm.txt", "Warm.txt"},
-                          Case{"Sub/Bright", "Sub/Bright.zvp", "Sub/Bright"}})
+    for (const auto& c :
+         {Case{"Warm", "Warm.zvp", "Warm"}, Case{"Warm.txt", "Warm.txt", "Warm.txt"},
+          Case{"Sub/Bright", "Sub/Bright.zvp", "Sub/Bright"}})
     {
         folder.getChildFile("Sub").createDirectory();
         menu.menuItemChosen(PresetMenu::saveAsId);
@@ -353,7 +352,8 @@ TEST_F(PresetMenuTest, ListIsKeptWhileNoFolderChangedAndReadAgainWhenOneDid)
     save("A.zvp");
     const auto sub = folder.getChildFile("Sub");
     const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours(1);
-    auto age = [&] {
+    auto age = [&]
+    {
         ASSERT_TRUE(folder.setLastModificationTime(anHourAgo));
         ASSERT_TRUE(sub.setLastModificationTime(anHourAgo));
     };
@@ -425,15 +425,16 @@ TEST_F(PresetMenuTest, NamesFromTheDiskAreShownSafely)
 
     menu.rescanPresets();
     EXPECT_EQ(listed(), strings({"&Folder/x.zvp", "&Bass.zvp", "-Lead.zvp", longName + ".zvp",
-                                           "Two\nLines.zvp", "~Home.zvp"}));
+                                 "Two\nLines.zvp", "~Home.zvp"}));
     for (const auto& file : menu.presetFiles)
         EXPECT_TRUE(file.existsAsFile() && file.isAChildOf(folder)) << file.getFullPathName();
 
-    const auto cut = longName.substring(0, PresetMenu::maxLabelLength - 1) +
-                     juce::String::charToString(0x2026);
-    EXPECT_EQ(describe(menu.presetMenu),
-              "&Folder{x#1|-}|-|&Bass#2|-|-Lead#3|-|" + cut + "#4|-|Two Lines#5|-|~Home#6|-|"
-              "Save as...#1000000|-|" + optionsMenu);
+    const auto cut =
+        longName.substring(0, PresetMenu::maxLabelLength - 1) + juce::String::charToString(0x2026);
+    EXPECT_EQ(describe(menu.presetMenu), "&Folder{x#1|-}|-|&Bass#2|-|-Lead#3|-|" + cut +
+                                             "#4|-|Two Lines#5|-|~Home#6|-|"
+                                             "Save as...#1000000|-|" +
+                                             optionsMenu);
 
     // Each of them loads from where it lies.
     for (int id = 1; id <= menu.presetFiles.size(); ++id)

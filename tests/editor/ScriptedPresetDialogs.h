@@ -60,8 +60,7 @@ public:
 };
 
 // Every answer is handed out once.
-template <typename Callback, typename... Args>
-void answer(Callback& callback, Args&&... args)
+template <typename Callback, typename... Args> void answer(Callback& callback, Args&&... args)
 {
     ASSERT_TRUE(callback != nullptr) << "nothing was asked";
     auto once = std::move(callback);

@@ -2,7 +2,6 @@
 // channels, the gradient's colours, greys for a muted column, and levels taken from the
 // processor's published snapshot.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/VUParamSlider.h"
@@ -23,7 +22,7 @@ constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 // two bars 15.8 to 23.4 and 25.4 to 33.0. Segment lines sit every 4 pixels up from y 240.
 constexpr int oneBarX = 21, leftBarX = 19, rightBarX = 29, gapX = 24;
 
-class VUParamSliderTest : public EditorFixture
+class VUParamSliderTest : public ControlFixture
 {
 protected:
     VUParamSliderTest()
@@ -109,14 +108,14 @@ TEST_F(VUParamSliderTest, MeterColoursRunFromAccentAtTheBottomAndGoGreyWhenMuted
     {
         const char* name;
         float alpha;
-        bool grey;    // red, green and blue equal
+        bool grey;     // red, green and blue equal
         bool nearGrey; // saturation almost gone
     };
     const Case cases[] = {
         {"SubA Gain", 1.0f, false, false},
         {"Sub Gain;mute", 1.0f, true, true},
         {"Sub Gain;Mute", 1.0f, false, false}, // the token is compared exactly
-        {"SubA Gain", 0.5f, false, true},        // a dimmed fader
+        {"SubA Gain", 0.5f, false, true},      // a dimmed fader
     };
     const juce::Colour accent = lookAndFeel->findColour(zv::xq::accentColourId);
     for (const Case& c : cases)
@@ -139,7 +138,8 @@ TEST_F(VUParamSliderTest, MeterColoursRunFromAccentAtTheBottomAndGoGreyWhenMuted
 
 TEST_F(VUParamSliderTest, LevelsComeFromTheProcessorsPublishedSnapshot)
 {
-    const auto showOutput = [this] {
+    const auto showOutput = [this]
+    {
         const zv::corvane::v1::LevelSnapshot levels = processor.getLevelSnapshot();
         fader.rmsLevel = {levels.output[0].rms, levels.output[1].rms};
         fader.peakLevel = {levels.output[0].peak, levels.output[1].peak};
@@ -159,7 +159,8 @@ TEST_F(VUParamSliderTest, LevelsComeFromTheProcessorsPublishedSnapshot)
     double phase = 0.0;
     for (int block = 0; block < 16; ++block)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
+        for (int i = 0; i < buffer.getNumSamples();
+             ++i, phase += 2.0 * juce::MathConstants<double>::pi * 440.0 / 48000.0)
             for (int channel = 0; channel < 2; ++channel)
                 buffer.setSample(channel, i, static_cast<float>(0.5 * std::sin(phase)));
         processor.processBlock(buffer, midi);

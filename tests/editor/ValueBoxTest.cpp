@@ -1,13 +1,12 @@
 // The value box and the text editor that value boxes and labels open: "-Inf dB", typed commas,
 // text that is no number, the arrow keys inside one gesture, and the wheel.
 #include "tests/editor/ControlTestSupport.h"
-#include "tests/editor/EditorFixture.h"
 
 #include "core/ParameterTable.h"
 #include "editor/controls/ParameterLabel.h"
+#include "editor/controls/VUParamSlider.h"
 #include "editor/controls/ValueBoxLabel.h"
 #include "editor/controls/ValueTextEditor.h"
-#include "editor/controls/VUParamSlider.h"
 
 namespace
 {
@@ -19,26 +18,10 @@ using zv::xq::VUParamSlider;
 using namespace zv::xq::corvane::v1;
 using namespace zv::test;
 
-class ValueBoxTest : public EditorFixture
+class ValueBoxTest : public ControlFixture
 {
 protected:
     ValueBoxTest() { fader.setSize(63, 278); }
-
-    juce::AudioParameterFloat& parameter(int key) { return *processor.parameterMap.at(key); }
-
-    void setPlain(int key, float plain)
-    {
-        auto& p = parameter(key);
-        p.setValueNotifyingHost(p.convertTo0to1(plain));
-    }
-
-    static ValueBoxLabel& boxOf(juce::Slider& slider)
-    {
-        for (auto* child : slider.getChildren())
-            if (auto* box = dynamic_cast<ValueBoxLabel*>(child))
-                return *box;
-        throw std::runtime_error("no value box");
-    }
 
     // The text the box shows once painted.
     static juce::String shown(ValueBoxLabel& box)
@@ -69,8 +52,8 @@ TEST_F(ValueBoxTest, SilenceShowsAsMinusInfinityForEveryCaseOfDb)
         const char* expected;
     };
     const Case cases[] = {
-        {" dB", -100.0f, "-Inf dB"},    {" dB", -99.9f, "-99.9 dB"}, {" DB", -100.0f, "-Inf dB"},
-        {"db", -100.0f, "-Inf dB"},     {" dB", 0.0f, "0.0 dB"},     {" Hz", -100.0f, "-100.0 Hz"},
+        {" dB", -100.0f, "-Inf dB"}, {" dB", -99.9f, "-99.9 dB"}, {" DB", -100.0f, "-Inf dB"},
+        {"db", -100.0f, "-Inf dB"},  {" dB", 0.0f, "0.0 dB"},     {" Hz", -100.0f, "-100.0 Hz"},
     };
     for (const Case& c : cases)
     {
@@ -94,11 +77,19 @@ TEST_F(ValueBoxTest, TypedNumbersTakeACommaAndJunkChangesNothing)
         float expected;
     };
     const Case cases[] = {
-        {"-12,5", -12.5f}, {"-12.5", -12.5f}, {"-12,5 dB", -12.5f}, {"-inf", -100.0f},
-        {"3", 3.0f},       {"20", 12.0f},
+        {"-12,5", -12.5f},
+        {"-12.5", -12.5f},
+        {"-12,5 dB", -12.5f},
+        {"-inf", -100.0f},
+        {"3", 3.0f},
+        {"20", 12.0f},
         // No number: the value stays at -6 dB.
-        {"", -6.0f},       {"abc", -6.0f},    {"nan", -6.0f},       {"inf", -6.0f},
-        {"1e999", -6.0f},  {"-12,5 Hz", -6.0f},
+        {"", -6.0f},
+        {"abc", -6.0f},
+        {"nan", -6.0f},
+        {"inf", -6.0f},
+        {"1e999", -6.0f},
+        {"-12,5 Hz", -6.0f},
         // The shown text, committed unchanged.
         {"-6.0 dB", -6.0f},
     };
@@ -194,11 +185,11 @@ TEST_F(ValueBoxTest, ReadsTypedNumbersStrictly)
         std::optional<float> expected;
     };
     const Case cases[] = {
-        {"-6,5", " dB", {}, -6.5f},      {"  +2.5e1 ", "", {}, 25.0f}, {"5.", "", {}, 5.0f},
-        {".5", "", {}, 0.5f},            {"38hz", " Hz", {}, 38.0f},   {"-INF", " dB", -100.0f, -100.0f},
-        {"-inf", " dB", {}, {}},         {"inf", " dB", -100.0f, {}},  {"", "", {}, {}},
-        {"-", "", {}, {}},               {"1,2,3", "", {}, {}},         {"1e", "", {}, {}},
-        {"3e38", "", {}, 3.0e38f},       {"4e38", "", {}, {}},          {"nan", "", {}, {}},
+        {"-6,5", " dB", {}, -6.5f}, {"  +2.5e1 ", "", {}, 25.0f}, {"5.", "", {}, 5.0f},
+        {".5", "", {}, 0.5f},       {"38hz", " Hz", {}, 38.0f},   {"-INF", " dB", -100.0f, -100.0f},
+        {"-inf", " dB", {}, {}},    {"inf", " dB", -100.0f, {}},  {"", "", {}, {}},
+        {"-", "", {}, {}},          {"1,2,3", "", {}, {}},        {"1e", "", {}, {}},
+        {"3e38", "", {}, 3.0e38f},  {"4e38", "", {}, {}},         {"nan", "", {}, {}},
         {"12 dB", " Hz", {}, {}},
     };
     for (const Case& c : cases)

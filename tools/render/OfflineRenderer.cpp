@@ -101,7 +101,7 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
 
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    if (processor.engine == nullptr)
+    if (processor.getEngine() == nullptr)
     {
         error = "the plug-in could not prepare to play at " + juce::String(sampleRate, 0).toStdString() + " Hz";
         return std::nullopt;
