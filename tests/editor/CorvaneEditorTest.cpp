@@ -45,6 +45,29 @@ struct HostRecorder : juce::AudioProcessorListener
     std::vector<std::string> gestures;
 };
 
+// Bass notes with a few partials on every channel, the LFE channel too, for moving meters.
+void playBass(CorvaneProcessor& plugin, int channels, double seconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    const int blocks = static_cast<int>(seconds * rate) / block;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const double t = (b * block + i) / rate;
+            double v = 0.0;
+            for (int k = 1; k <= 6; ++k)
+                v += (0.35 / k) * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * k * t);
+            for (int c = 0; c < channels; ++c)
+                buffer.setSample(c, i, static_cast<float>(v * (1.0 - 0.08 * c)));
+        }
+        plugin.processBlock(buffer, midi);
+    }
+}
+
 class CorvaneEditorTest : public zv::test::ShellFixture
 {
 protected:
@@ -399,14 +422,6 @@ TEST_F(CorvaneEditorTest, ShiftDragOfOriginalOrOutputKeepsTheDecibelSum)
     EXPECT_DOUBLE_EQ(e.outputGainFader.getValue(), -3.0);
 }
 
-zv::corvane::v1::LevelSnapshot snapshotWithDistinctLevels()
-{
-    zv::corvane::v1::LevelSnapshot levels;
-    for (std::size_t i = 0; i < zv::corvane::v1::LevelSnapshot::num_values; ++i)
-        levels.set_value(i, -1.0f - static_cast<float>(i) * 0.5f);
-    return levels;
-}
-
 TEST_F(CorvaneEditorTest, MetersFollowThePublishedSnapshot)
 {
     for (const auto& layout : {juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()})
@@ -417,8 +432,13 @@ TEST_F(CorvaneEditorTest, MetersFollowThePublishedSnapshot)
         EXPECT_TRUE(std::isinf(e.subGainFaderA.rmsLevel[0]) && e.subGainFaderA.rmsLevel[0] < 0)
             << "no engine: minus infinity";
 
-        const auto levels = snapshotWithDistinctLevels();
-        processor.publishedLevels.publish(levels);
+        // Different sub gains, so that a meter showing another sub's level stands out.
+        for (const auto& [key, dB] : {std::pair{3, -3.0f}, {4, -9.0f}, {5, -15.0f}})
+            processor.parameterMap.at(key)->setValueNotifyingHost(processor.parameterMap.at(key)->convertTo0to1(dB));
+        processor.prepareToPlay(48000.0, 480);
+        playBass(processor, layout.size(), 0.5);
+        const auto levels = processor.getLevelSnapshot();
+        ASSERT_GT(levels.original[0].rms, -60.0f);
         e.timerCallback();
         const bool two = layout.size() == 2;
         EXPECT_EQ(e.originalGainFader.twoChannels, two);
@@ -443,7 +463,7 @@ TEST_F(CorvaneEditorTest, MetersFollowThePublishedSnapshot)
         e.lfeMixer.timerCallback();
         EXPECT_EQ(e.lfeMixer.lfeGainFader.rmsLevel[0], -120.0f);
         shell.reset();
-        processor.publishedLevels.publishSilence();
+        processor.releaseResources();
     }
 }
 
@@ -476,13 +496,16 @@ TEST_F(CorvaneEditorTest, WeightingPanelNamesLabelsSwitchAndLfeMeter)
         EXPECT_EQ(panel.prePostButton.getButtonText(), "PRE");
         processor.parameterMap.at(31)->setValueNotifyingHost(1.0f);
 
-        const auto levels = snapshotWithDistinctLevels();
-        processor.publishedLevels.publish(levels);
+        processor.prepareToPlay(48000.0, 480);
+        playBass(processor, channels, 0.5);
+        const auto levels = processor.getLevelSnapshot();
+        ASSERT_GT(levels.original[static_cast<std::size_t>(c.lfeIndex)].rms, -60.0f);
         panel.timerCallback();
         EXPECT_EQ(panel.lfeGainFader.rmsLevel[0], levels.original[static_cast<std::size_t>(c.lfeIndex)].rms);
         EXPECT_EQ(panel.lfeGainFader.peakLevel[0], levels.original[static_cast<std::size_t>(c.lfeIndex)].peak);
         EXPECT_FALSE(panel.lfeGainFader.twoChannels);
         shell.reset();
+        processor.releaseResources();
     }
 }
 
@@ -553,31 +576,6 @@ TEST_F(CorvaneEditorTest, SavedStateAfterMutingPlaysMutedWithoutAnEditor)
 
 } // namespace
 
-namespace
-{
-// Bass notes with a few partials on every channel, the LFE channel too, for moving meters.
-void playBass(CorvaneProcessor& plugin, int channels, double seconds)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
-    juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-    const int blocks = static_cast<int>(seconds * rate) / block;
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (b * block + i) / rate;
-            double v = 0.0;
-            for (int k = 1; k <= 6; ++k)
-                v += (0.35 / k) * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * k * t);
-            for (int c = 0; c < channels; ++c)
-                buffer.setSample(c, i, static_cast<float>(v * (1.0 - 0.08 * c)));
-        }
-        plugin.processBlock(buffer, midi);
-    }
-}
-} // namespace
 
 // Pictures for a person to compare with the layout: stereo with moving meters, 5.1 with the
 // weighting panel open, soft bypass on, and the window at two thirds and twice the design size.
