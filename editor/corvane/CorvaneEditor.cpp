@@ -21,6 +21,17 @@ juce::AudioParameterFloat* parameterOf(CorvaneProcessor& processor, int key)
     return processor.parameterMap.at(key);
 }
 
+// The index of a button in one of the button arrays, or -1; compared as buttons, since the clicked
+// one may be of another kind.
+template <typename ButtonType>
+int indexIn(const juce::OwnedArray<ButtonType>& buttons, const juce::Button* button)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        if (static_cast<const juce::Button*>(buttons[i]) == button)
+            return i;
+    return -1;
+}
+
 bool flag(CorvaneProcessor& processor, const char* name, int column)
 {
     return static_cast<bool>(processor.getPresetStateProperty(name + juce::String(column)));
@@ -370,7 +381,7 @@ void CorvaneEditor::buttonClicked(juce::Button* button)
 
     const auto clickMuteOrSolo = [&](juce::OwnedArray<juce::TextButton>& buttons, bool solo)
     {
-        for (auto* each : buttons)
+        for (juce::Button* each : buttons)
         {
             if (mods.isAltDown())
                 each->setToggleState(false, juce::dontSendNotification);
@@ -390,16 +401,15 @@ void CorvaneEditor::buttonClicked(juce::Button* button)
         updateMuteSolo();
     };
 
-    if (soloButtons.contains(static_cast<juce::TextButton*>(button)))
+    if (indexIn(soloButtons, button) >= 0)
     {
         clickMuteOrSolo(soloButtons, true);
     }
-    else if (muteButtons.contains(static_cast<juce::TextButton*>(button)))
+    else if (indexIn(muteButtons, button) >= 0)
     {
         clickMuteOrSolo(muteButtons, false);
     }
-    else if (const int column = linkButtons.indexOf(static_cast<juce::DrawableButton*>(button));
-             column >= 0)
+    else if (const int column = indexIn(linkButtons, button); column >= 0)
     {
         const bool linked = !button->getToggleState();
         button->setToggleState(linked, juce::dontSendNotification);
