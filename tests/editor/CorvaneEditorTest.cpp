@@ -158,6 +158,34 @@ TEST_F(CorvaneEditorTest, EveryChildSitsAtItsPlace)
         EXPECT_EQ(panel.weightLabels[i]->getBounds(), Rect(lx[i % 4], ly[i / 4], 68, 20)) << i;
 }
 
+// Background, the two-tone panel and the rules, at points no child covers.
+TEST_F(CorvaneEditorTest, PaintsThePanelItsDarkerSaturationPartAndTheRules)
+{
+    auto& e = open();
+    const auto image = paint(e);
+    const auto panel = juce::Colour(0xff021929);
+    const auto rule = juce::Colour(0xff1f3441);
+    struct Point
+    {
+        const char* what;
+        int x, y;
+        juce::Colour colour;
+    };
+    const Point points[]{
+        {"background", 10, 300, juce::Colour(0xff02243b)},
+        {"sub panel", 400, 300, panel},
+        {"saturation panel", 430, 300, panel.withMultipliedBrightness(0.8f)},
+        {"rule between A and B", 163, 300, rule},
+        {"rule between B and C ends at 425", 289, 430, panel},
+        {"rule between C and saturation", 415, 500, rule},
+        {"drive row", 100, 444, rule},
+        {"dynamics row", 350, 489, rule},
+        {"attack row", 80, 534, rule},
+    };
+    for (const auto& point : points)
+        EXPECT_EQ(image.getPixelAt(point.x, point.y).toString(), point.colour.toString()) << point.what;
+}
+
 TEST_F(CorvaneEditorTest, ShowsExactlyTheNineteenLabelsAndTheOriginalOnlyMutes)
 {
     auto& e = open();
