@@ -110,7 +110,7 @@ IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
     presetCurrent.referTo(valueTreeState.state, presetCurrentProperty, nullptr, defaultPresetName);
     // Registered on the member itself: the registration stays when trees are assigned to it.
     valueTreeState.state.addListener(this);
-    // The product's constructor holds the message thread again for its own part.
+    // The product's constructor holds the message thread again while it adds its parameters.
     unlockMessageThread();
 }
 

@@ -150,9 +150,8 @@ private:
     juce::ValueTree presetState;
 
 public:
-    // Message thread; the flags below are readable on any thread.
-    juce::CachedValue<juce::String> presetCurrent;
-    std::atomic<bool> presetModified{false};
+    juce::CachedValue<juce::String> presetCurrent; // message thread
+    std::atomic<bool> presetModified{false};       // any thread
     // Message thread; any other thread reads isSoftBypassed.
     juce::CachedValue<bool> softBypass;
 

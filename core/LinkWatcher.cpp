@@ -1,6 +1,5 @@
 #include "core/LinkWatcher.h"
 
-
 namespace zv::xq::corvane::v1
 {
 namespace

@@ -337,6 +337,8 @@ TEST_F(PresetFileTest, FactoryPresetsAreCopiedIntoThePresetFolder)
     const auto installed = plugin.IPlugin::getFactoryPresetFolder();
     EXPECT_TRUE(installed.getFullPathName().endsWith("/share/Vandrell/Factory Presets/Corvane"))
         << installed.getFullPathName();
+    // Beside the manual, in the maker's data folder.
+    EXPECT_EQ(installed.getParentDirectory().getParentDirectory(), plugin.getMakerDataFolder());
 
     const auto factory = home.getFolder().getChildFile("Factory");
     TestProcessor source;
