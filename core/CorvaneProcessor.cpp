@@ -143,6 +143,49 @@ void CorvaneProcessor::stateWasApplied(juce::ValueTree)
     sendChangeMessage();
 }
 
+void CorvaneProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType(presetStateType) && tree.getParent() == valueTreeState.state)
+    {
+        const auto name = property.toString();
+        if (name.startsWith("mute") || name.startsWith("solo"))
+            deriveMuteParameters();
+    }
+    IPlugin::valueTreePropertyChanged(tree, property);
+}
+
+void CorvaneProcessor::deriveMuteParameters()
+{
+    constexpr int numColumns = 5;
+    const auto flags = valueTreeState.state.getChildWithName(presetStateType);
+    std::array<bool, numColumns> mute{}, solo{};
+    bool anySolo = false;
+    for (int column = 0; column < numColumns; ++column)
+    {
+        const auto index = static_cast<std::size_t>(column);
+        mute[index] = static_cast<bool>(flags.getProperty("mute" + juce::String(column)));
+        solo[index] = static_cast<bool>(flags.getProperty("solo" + juce::String(column)));
+        anySolo = anySolo || solo[index];
+    }
+
+    for (int column = 0; column < numColumns; ++column)
+    {
+        const auto index = static_cast<std::size_t>(column);
+        const float value = (mute[index] || (anySolo && !solo[index])) ? 1.0f : 0.0f;
+        auto* parameter = parameterByKey[static_cast<std::size_t>(subMuteA + column)];
+        if (parameter->get() != value)
+            static_cast<juce::AudioProcessorParameter*>(parameter)->setValue(parameter->convertTo0to1(value));
+
+        // The value-tree state learns of a plain setValue only through its tree: its own copy is
+        // set first, so that the tree write below does not come back as a host-notified change.
+        if (auto* raw = valueTreeState.getRawParameterValue(parameter->paramID))
+            raw->store(value);
+        auto node = valueTreeState.state.getChildWithProperty("id", parameter->paramID);
+        if (node.isValid() && !(node.hasProperty("value") && static_cast<float>(node["value"]) == value))
+            node.setProperty("value", value, nullptr);
+    }
+}
+
 void CorvaneProcessor::prepareEngine(int sampleRate, bool force)
 {
     StaticParameters wanted;

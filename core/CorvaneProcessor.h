@@ -45,6 +45,14 @@ public:
     void changeProgramName(int index, const juce::String& newName) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void stateWasApplied(juce::ValueTree appliedState) override;
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    // The five mute parameters (keys 21 to 25) from the "mute" and "solo" flags, solo applied:
+    // written without a gesture or host notification, and into the state tree, so that the host
+    // blob, presets and A/B slots hold what the engine plays. Run on every flag change; an
+    // installed state keeps the mutes it was saved with (what was heard, host automation
+    // included) until an editor or a flag change derives them again.
+    void deriveMuteParameters();
 
     // The last published level readings: all minus infinity without an engine. Any thread.
     zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;

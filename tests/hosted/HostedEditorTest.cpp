@@ -1,0 +1,249 @@
+// The built plug-in's window in real hosts on a virtual display: the VST3 and LV2 bundles loaded
+// by absolute path into a host made of JUCE's hosting classes open the editor at its design size,
+// resize it within its limits, and open and close it while another thread processes audio with
+// host automation; the Standalone program shows the product window. Screenshots of what the
+// display shows land beside the editor's other snapshots.
+#include "tests/hosted/VirtualDisplay.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480;
+constexpr int designWidth = 765, designHeight = 597;
+
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String location;
+};
+
+const FormatCase formatCases[] = {
+    {"VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, CORVANE_VST3_BUNDLE},
+    {"LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
+     juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()},
+};
+
+void PrintTo(const FormatCase& format, std::ostream* stream)
+{
+    *stream << format.name;
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// What the display shows in an area of the screen.
+juce::Image grabScreen(juce::Rectangle<int> area)
+{
+    const auto rgb = zv::test::grabScreen({area.getX(), area.getY(), area.getWidth(), area.getHeight()});
+    if (rgb.size() != static_cast<std::size_t>(area.getWidth() * area.getHeight()))
+        return {};
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false,
+                      juce::SoftwareImageType());
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            image.setPixelAt(x, y, juce::Colour(0xff000000u | rgb[static_cast<std::size_t>(y * area.getWidth() + x)]));
+    return image;
+}
+
+void writeSnapshot(const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder{CORVANE_EDITOR_SNAPSHOT_DIR};
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    EXPECT_TRUE(out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out));
+    std::cout << "snapshot: " << file.getFullPathName() << "\n";
+}
+
+// Counts the pixels of the editor's background colour: a window that stayed black or empty has
+// none.
+int backgroundPixels(const juce::Image& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            if (image.getPixelAt(x, y).getARGB() == 0xff02243bu)
+                ++count;
+    return count;
+}
+
+class HostedEditor : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        zv::test::installXErrorHandler();
+        zv::test::resetXErrorCount();
+        format = GetParam().makeFormat();
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        juce::String identifier = GetParam().location;
+        if (auto* lv2 = dynamic_cast<juce::LV2PluginFormat*>(format.get()))
+        {
+            lv2->searchPathsForPlugins(juce::FileSearchPath(identifier), true, false);
+            identifier = CORVANE_LV2_URI;
+        }
+        format->findAllTypesForFile(descriptions, identifier);
+        ASSERT_EQ(descriptions.size(), 1) << "no plug-in at " << GetParam().location;
+        juce::String error;
+        instance = format->createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
+        ASSERT_NE(instance, nullptr) << error;
+        instance->prepareToPlay(sampleRate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+        instance.reset();
+        EXPECT_EQ(zv::test::xErrorCount(), 0);
+    }
+
+    // The editor in a top-level window of its own, as a host shows it.
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition(40, 40);
+        editor->setVisible(true);
+        editor->addToDesktop(0);
+        pump(400);
+        return editor;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    zv::test::TemporaryHome home;
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+TEST_P(HostedEditor, OpensAtTheDesignSizeAndResizesWithinItsLimits)
+{
+    ASSERT_TRUE(instance->hasEditor());
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), designWidth);
+    EXPECT_EQ(editor->getHeight(), designHeight);
+
+    const auto shown = grabScreen(editor->getScreenBounds());
+    writeSnapshot(shown, juce::String("hosted-") + GetParam().name);
+    EXPECT_GT(backgroundPixels(shown), 1000) << "the product window is drawn";
+
+    // Within its limits the host's size holds; beyond them the plug-in keeps two thirds and
+    // twice its design size (JUCE's LV2 host does not ask the plug-in, so only the VST3 clamps).
+    editor->setSize(1020, 796);
+    pump(300);
+    EXPECT_EQ(editor->getWidth(), 1020);
+    EXPECT_EQ(editor->getHeight(), 796);
+    if (juce::String(GetParam().name) == "VST3")
+    {
+        editor->setSize(3000, 2341);
+        pump(300);
+        EXPECT_EQ(editor->getWidth(), 2 * designWidth);
+        EXPECT_EQ(editor->getHeight(), 2 * designHeight);
+        editor->setSize(200, 156);
+        pump(300);
+        EXPECT_EQ(editor->getWidth(), designWidth * 2 / 3);
+        EXPECT_EQ(editor->getHeight(), designHeight * 2 / 3);
+    }
+    editor.reset();
+}
+
+TEST_P(HostedEditor, OpensAndClosesFiveTimesWhileAudioRunsWithAutomation)
+{
+    auto parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), 48);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            juce::MidiBuffer midi;
+            double phase = 0.0;
+            while (running)
+            {
+                for (int i = 0; i < blockSize; ++i, phase += 55.0 / sampleRate)
+                    for (int c = 0; c < 2; ++c)
+                        buffer.setSample(c, i, 0.4f * static_cast<float>(std::sin(juce::MathConstants<double>::twoPi * phase)));
+                // Host automation: the gains, a drive and a mute move with the blocks.
+                const int n = blocks.load();
+                const float sweep = 0.5f + 0.5f * std::sin(static_cast<float>(n) * 0.05f);
+                for (const int key : {3, 4, 6, 15, 19, 20, 21})
+                    parameters[key]->setValue(key == 21 ? static_cast<float>((n / 50) % 2) : sweep);
+                instance->processBlock(buffer, midi);
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+
+    for (int round = 0; round < 5; ++round)
+    {
+        auto editor = openEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->getWidth(), designWidth) << round;
+        pump(200);
+        editor.reset();
+        pump(50);
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT(blocks.load(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::optional<juce::Rectangle<int>> findWindow(const char* name)
+{
+    if (const auto area = zv::test::findTopLevelWindow(name))
+        return juce::Rectangle<int>(area->x, area->y, area->width, area->height);
+    return std::nullopt;
+}
+
+TEST(Standalone, ShowsTheProductWindow)
+{
+    zv::test::TemporaryHome home;
+    juce::ChildProcess program;
+    ASSERT_TRUE(program.start(CORVANE_STANDALONE_PATH, 0));
+
+    std::optional<juce::Rectangle<int>> window;
+    const auto deadline = juce::Time::getMillisecondCounter() + 15000;
+    while (!window && juce::Time::getMillisecondCounter() < deadline && program.isRunning())
+    {
+        juce::Thread::sleep(100);
+        window = findWindow("Corvane");
+    }
+    ASSERT_TRUE(window.has_value()) << "no window named Corvane";
+    // Settle, then look: the product window holds the editor at its design size at least.
+    juce::Thread::sleep(1500);
+    window = findWindow("Corvane");
+    ASSERT_TRUE(window.has_value());
+    EXPECT_GE(window->getWidth(), designWidth);
+    EXPECT_GE(window->getHeight(), designHeight);
+    const auto shown = grabScreen(*window);
+    writeSnapshot(shown, "standalone");
+    EXPECT_GT(backgroundPixels(shown), 1000) << "the product window is drawn";
+    EXPECT_TRUE(program.isRunning());
+    program.kill();
+}
+
+} // namespace
