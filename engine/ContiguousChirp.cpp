@@ -202,10 +202,10 @@ void ContiguousChirp<T, E>::fill_phases_(const PhaseLaw& law, T* out) const noex
 }
 
 template <typename T, SineEvaluation E>
-void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) noexcept
+void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) const noexcept
 {
     if constexpr (E == SineEvaluation::bulk && std::is_same_v<T, double>)
-        VectorMath::sin(x, count);
+        VectorMath::sin(x, count, arithmetic_);
     else
         for (std::size_t i = 0; i < count; ++i)
             x[i] = std::sin(x[i]);

@@ -55,7 +55,7 @@ Lanes abs(Lanes x) noexcept
 void curve(double* __restrict x, double* __restrict tanh_of_x, std::size_t count, const Saturator& sat,
            double makeup_step) noexcept
 {
-    VectorMath::tanh(x, tanh_of_x, count);
+    VectorMath::tanh(x, tanh_of_x, count, sat.arithmetic);
     const double makeup = sat.makeup_gain.current;
     const auto length = static_cast<std::int32_t>(count);
     for (std::int32_t n = 0; n < length; ++n)

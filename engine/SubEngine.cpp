@@ -97,12 +97,12 @@ SubEngine::~SubEngine()
     state_.reset();
 }
 
-std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& parameters)
+std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& parameters, Arithmetic arithmetic)
 {
     try
     {
         std::unique_ptr<SubEngine> engine(new SubEngine());
-        if (!engine->build_(parameters))
+        if (!engine->build_(parameters, arithmetic))
             return nullptr;
         return engine;
     }
@@ -112,10 +112,11 @@ std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& paramete
     }
 }
 
-bool SubEngine::build_(const StaticParameters& p)
+bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
 {
     state_ = std::make_unique<SubEngineState>();
     auto& s = *state_;
+    s.arithmetic = arithmetic;
 
     // A channel count the views cannot carry would index past the 16 channel weights.
     if (p.num_channels < 0 || static_cast<std::uint32_t>(p.num_channels) > max_channels)
@@ -204,8 +205,11 @@ bool SubEngine::build_(const StaticParameters& p)
     s.loudness.reset();
 
     for (auto& chirp : s.chirps)
+    {
         if (!chirp.setup(rate, static_cast<std::uint32_t>(s.hop)))
             return false;
+        chirp.set_arithmetic(arithmetic);
+    }
 
     s.history_ring.assign(3, std::array<SubFrame, 3>{});
     s.ring_index = 0;
@@ -226,6 +230,7 @@ bool SubEngine::build_(const StaticParameters& p)
     s.low_band_filter.prepare(static_cast<std::uint32_t>(2 * s.hop + 1), rate / 2, s.bin_width);
 
     s.saturator.prepare(rate, channels, static_cast<std::uint32_t>(s.hop));
+    s.saturator.arithmetic = arithmetic;
     if (!s.saturator.design_envelope(100.0, 0.5))
         return false;
 

@@ -1,6 +1,7 @@
 // Everything a SubEngine owns, in one record sized at construction.
 #pragma once
 
+#include "Arithmetic.h"
 #include "CandidatePicker.h"
 #include "ChannelState.h"
 #include "ContiguousChirp.h"
@@ -124,6 +125,7 @@ struct SubEngineState
     // Frames left in which the overlap-add accumulators are checked for NaN: only after a hop of
     // input that was not finite can they hold any.
     std::uint32_t recovery_frames = 0;
+    Arithmetic arithmetic = Arithmetic::fast;
 };
 
 } // namespace zv::corvane::v1

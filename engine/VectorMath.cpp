@@ -6,10 +6,14 @@
 #include <immintrin.h>
 #include <sleef.h>
 #define CORVANE_X86_VECTOR_MATH 1
-// sleef.h declares its 256-bit functions only to code built for AVX; these are called only after
-// the processor has said it has AVX2 and FMA.
+// sleef.h declares its wide functions only to code built for those units; these are called only
+// after the processor has said it has them.
 extern "C" __m256d Sleef_sind4_u10avx2(__m256d);
 extern "C" __m256d Sleef_tanhd4_u10avx2(__m256d);
+extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
+extern "C" __m256d Sleef_tanhd4_u35avx2(__m256d);
+extern "C" __m512d Sleef_sind8_u35avx512f(__m512d);
+extern "C" __m512d Sleef_tanhd8_u35avx512f(__m512d);
 #endif
 
 namespace zv::corvane::v1
@@ -32,6 +36,11 @@ void tanh_plain(const double* x, double* y, std::size_t count) noexcept
 }
 
 #ifdef CORVANE_X86_VECTOR_MATH
+// 2 pi in two parts, so that x - k 2 pi keeps every bit of x's fraction for any k a phase reaches.
+constexpr double two_pi_high = 6.28318530717958623200e+00;
+constexpr double two_pi_low = 2.44929359829470635445e-16;
+constexpr double inverse_two_pi = 0.15915494309189533577;
+
 __attribute__((target("avx2,fma"))) void tanh_avx2(const double* x, double* y, std::size_t count) noexcept
 {
     std::size_t i = 0;
@@ -48,18 +57,74 @@ __attribute__((target("avx2,fma"))) void sine_avx2(double* x, std::size_t count)
     sine_plain(x + i, count - i);
 }
 
+// The oscillators' phases run far past 2 pi, where SLEEF's reduction takes its slow path: the
+// argument is brought into [-pi, pi] first, exactly but for the last bits.
+__attribute__((target("avx2,fma"))) void sine_fast_avx2(double* x, std::size_t count) noexcept
+{
+    const __m256d inverse = _mm256_set1_pd(inverse_two_pi);
+    const __m256d high = _mm256_set1_pd(two_pi_high);
+    const __m256d low = _mm256_set1_pd(two_pi_low);
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256d v = _mm256_loadu_pd(x + i);
+        const __m256d k = _mm256_round_pd(_mm256_mul_pd(v, inverse), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m256d r = _mm256_fnmadd_pd(k, low, _mm256_fnmadd_pd(k, high, v));
+        _mm256_storeu_pd(x + i, Sleef_sind4_u35avx2(r));
+    }
+    sine_plain(x + i, count - i);
+}
+
+__attribute__((target("avx2,fma"))) void tanh_fast_avx2(const double* x, double* y, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm256_storeu_pd(y + i, Sleef_tanhd4_u35avx2(_mm256_loadu_pd(x + i)));
+    tanh_plain(x + i, y + i, count - i);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void sine_fast_avx512(double* x, std::size_t count) noexcept
+{
+    const __m512d inverse = _mm512_set1_pd(inverse_two_pi);
+    const __m512d high = _mm512_set1_pd(two_pi_high);
+    const __m512d low = _mm512_set1_pd(two_pi_low);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m512d v = _mm512_loadu_pd(x + i);
+        const __m512d turns = _mm512_mul_pd(v, inverse);
+        // The masked form: the plain one leaves a register undefined, which the compiler warns of.
+        const __m512d k = _mm512_mask_roundscale_pd(turns, 0xff, turns, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m512d r = _mm512_fnmadd_pd(k, low, _mm512_fnmadd_pd(k, high, v));
+        _mm512_storeu_pd(x + i, Sleef_sind8_u35avx512f(r));
+    }
+    sine_fast_avx2(x + i, count - i);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void tanh_fast_avx512(const double* x, double* y,
+                                                                  std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd(y + i, Sleef_tanhd8_u35avx512f(_mm512_loadu_pd(x + i)));
+    tanh_fast_avx2(x + i, y + i, count - i);
+}
+
 bool has_avx2() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
+
+bool has_avx512() noexcept
+{
+    return has_avx2() && __builtin_cpu_supports("avx512f");
+}
 #endif
 
-// Four lanes of AVX2 or the C library one value at a time: measured on the oscillators' phases
-// (which run far past 2 pi), SLEEF's two-lane SSE2 sine is no faster than the C library's,
-// and 512-bit arithmetic can lower the clock of the whole core on some processors and so slow
-// the host's other work.
-SineBlock widest_sine() noexcept
+// Exact: four lanes of AVX2 or the C library one value at a time (SLEEF's two-lane SSE2 sine is
+// no faster than the C library's on the oscillators' phases).
+SineBlock exact_sine() noexcept
 {
 #ifdef CORVANE_X86_VECTOR_MATH
     if (has_avx2())
@@ -70,7 +135,7 @@ SineBlock widest_sine() noexcept
 
 // The C library's tanh is quick only for tiny arguments; on a driven low band SLEEF's four-lane
 // tanh takes about half its time.
-TanhBlock widest_tanh() noexcept
+TanhBlock exact_tanh() noexcept
 {
 #ifdef CORVANE_X86_VECTOR_MATH
     if (has_avx2())
@@ -78,18 +143,42 @@ TanhBlock widest_tanh() noexcept
 #endif
     return tanh_plain;
 }
-} // namespace
 
-void VectorMath::sin(double* x, std::size_t count) noexcept
+SineBlock fast_sine() noexcept
 {
-    static const SineBlock sine = widest_sine();
-    sine(x, count);
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (has_avx512())
+        return sine_fast_avx512;
+    if (has_avx2())
+        return sine_fast_avx2;
+#endif
+    return sine_plain;
 }
 
-void VectorMath::tanh(const double* x, double* y, std::size_t count) noexcept
+TanhBlock fast_tanh() noexcept
 {
-    static const TanhBlock hyperbolic_tangent = widest_tanh();
-    hyperbolic_tangent(x, y, count);
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (has_avx512())
+        return tanh_fast_avx512;
+    if (has_avx2())
+        return tanh_fast_avx2;
+#endif
+    return tanh_plain;
+}
+} // namespace
+
+void VectorMath::sin(double* x, std::size_t count, Arithmetic arithmetic) noexcept
+{
+    static const SineBlock exact = exact_sine();
+    static const SineBlock fast = fast_sine();
+    (arithmetic == Arithmetic::fast ? fast : exact)(x, count);
+}
+
+void VectorMath::tanh(const double* x, double* y, std::size_t count, Arithmetic arithmetic) noexcept
+{
+    static const TanhBlock exact = exact_tanh();
+    static const TanhBlock fast = fast_tanh();
+    (arithmetic == Arithmetic::fast ? fast : exact)(x, y, count);
 }
 
 } // namespace zv::corvane::v1
