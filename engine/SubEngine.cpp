@@ -174,6 +174,8 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
         s.peak_bins = static_cast<std::uint32_t>(std::clamp(bins, 0.0, static_cast<double>(size)));
         s.magnitude.assign(size, 0.0);
         s.phase_advance.assign(s.num_bins, 0.0);
+        s.bin_phase.assign(s.num_bins, 0.0);
+        s.previous_phase.assign(s.num_bins, 0.0);
         fill_phase_advance(s);
     }
 

@@ -5,6 +5,7 @@
 #include "SaturationStage.h"
 #include "StageTimer.h"
 #include "SubEngineState.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,6 +109,7 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     const bool cepstrum_ready = prepare_cepstrum_();
     // This frame's spectrum is the next one's predecessor. Nothing after the cepstrum reads the
     // mixed spectrum, and the next frame clears it, so the two buffers can simply trade places.
+    s.bin_phase.swap(s.previous_phase);
     if (s.previous_spectrum.size() == s.mixed_spectrum.size())
         s.previous_spectrum.swap(s.mixed_spectrum);
     else
@@ -202,18 +204,16 @@ bool SubEngine::find_candidates_() noexcept
 
     // Only the searched bins are ever read: refine and measure just those.
     const std::size_t searched = s.peak_bins;
-    const auto& x = s.mixed_spectrum;
+    const auto* x = reinterpret_cast<const double*>(s.mixed_spectrum.data());
     for (std::size_t k = 0; k < searched; ++k)
         s.bin_frequency[k] = static_cast<double>(k) * s.bin_width;
+    VectorMath::phases(x, s.bin_phase.data(), searched, s.arithmetic);
     if (!s.previous_spectrum.empty())
     {
         const double scale = s.bin_width * static_cast<double>(s.overlap_factor) / two_pi;
         for (std::size_t k = 0; k < searched; ++k)
         {
-            const auto& previous = s.previous_spectrum[k];
-            double d = std::fmod(std::atan2(x[k].imag(), x[k].real())
-                                     - std::atan2(previous.imag(), previous.real()) - s.phase_advance[k],
-                                 two_pi);
+            double d = std::fmod(s.bin_phase[k] - s.previous_phase[k] - s.phase_advance[k], two_pi);
             if (d < 0.0)
                 d += two_pi;
             if (d >= pi)
@@ -221,8 +221,7 @@ bool SubEngine::find_candidates_() noexcept
             s.bin_frequency[k] += d * scale;
         }
     }
-    for (std::size_t k = 0; k < searched; ++k)
-        s.magnitude[k] = std::hypot(x[k].real(), x[k].imag());
+    VectorMath::magnitudes(x, s.magnitude.data(), searched, s.arithmetic);
 
     PeakSearch::for_each_peak(s.magnitude.data(), searched,
                               [this, threshold](std::size_t p) { examine_peak_(p, threshold); });
@@ -294,8 +293,9 @@ bool SubEngine::prepare_cepstrum_() noexcept
     const std::size_t bins = std::min<std::size_t>(picker.cepstrum_bins, s.mixed_spectrum.size());
 
     std::fill(buffer.begin(), buffer.end(), 0.0);
-    for (std::size_t k = 0; k < bins; ++k)
-        buffer[k] = std::log(std::abs(s.mixed_spectrum[k]));
+    VectorMath::magnitudes(reinterpret_cast<const double*>(s.mixed_spectrum.data()), buffer.data(), bins,
+                           s.arithmetic);
+    VectorMath::log(buffer.data(), bins, s.arithmetic);
     for (std::size_t j = 1; j < bins; ++j)
         buffer[size - j] = buffer[j];
     return picker.cepstrum_fft.forward(buffer, picker.cepstrum_spectrum);

@@ -65,6 +65,10 @@ struct SubEngineState
     std::vector<double> bin_frequency;
     std::vector<std::complex<double>> previous_spectrum;
     std::vector<double> magnitude;
+    // arg of this frame's and of the previous frame's mixed bins (the searched ones): each bin's
+    // phase is taken once and serves two frames.
+    std::vector<double> bin_phase;
+    std::vector<double> previous_phase;
     double peak_prominence = 1.0;
 
     CandidatePicker picker;

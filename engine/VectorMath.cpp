@@ -14,6 +14,8 @@ extern "C" __m256d Sleef_sind4_u35avx2(__m256d);
 extern "C" __m256d Sleef_tanhd4_u35avx2(__m256d);
 extern "C" __m512d Sleef_sind8_u35avx512f(__m512d);
 extern "C" __m512d Sleef_tanhd8_u35avx512f(__m512d);
+extern "C" __m512d Sleef_atan2d8_u35avx512f(__m512d, __m512d);
+extern "C" __m512d Sleef_logd8_u35avx512f(__m512d);
 #endif
 
 namespace zv::corvane::v1
@@ -93,7 +95,7 @@ __attribute__((target("avx512f,avx2,fma"))) void sine_fast_avx512(double* x, std
     {
         const __m512d v = _mm512_loadu_pd(x + i);
         const __m512d turns = _mm512_mul_pd(v, inverse);
-        // The masked form: the plain one leaves a register undefined, which the compiler warns of.
+        // Masked forms here: the plain ones leave a register undefined, which the compiler warns of.
         const __m512d k = _mm512_mask_roundscale_pd(turns, 0xff, turns, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const __m512d r = _mm512_fnmadd_pd(k, low, _mm512_fnmadd_pd(k, high, v));
         _mm512_storeu_pd(x + i, Sleef_sind8_u35avx512f(r));
@@ -108,6 +110,53 @@ __attribute__((target("avx512f,avx2,fma"))) void tanh_fast_avx512(const double* 
     for (; i + 8 <= count; i += 8)
         _mm512_storeu_pd(y + i, Sleef_tanhd8_u35avx512f(_mm512_loadu_pd(x + i)));
     tanh_fast_avx2(x + i, y + i, count - i);
+}
+
+// The real and the imaginary parts of eight complex values.
+__attribute__((target("avx512f"))) inline void split(const double* xy, __m512d& re, __m512d& im) noexcept
+{
+    const __m512d a = _mm512_loadu_pd(xy);
+    const __m512d b = _mm512_loadu_pd(xy + 8);
+    re = _mm512_permutex2var_pd(a, _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0), b);
+    im = _mm512_permutex2var_pd(a, _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1), b);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void phases_fast_avx512(const double* x, double* phase,
+                                                                    std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m512d re, im;
+        split(x + 2 * i, re, im);
+        _mm512_storeu_pd(phase + i, Sleef_atan2d8_u35avx512f(im, re));
+    }
+    for (; i < count; ++i)
+        phase[i] = std::atan2(x[2 * i + 1], x[2 * i]);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void magnitudes_fast_avx512(const double* x, double* magnitude,
+                                                                        std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m512d re, im;
+        split(x + 2 * i, re, im);
+        const __m512d squares = _mm512_add_pd(_mm512_mul_pd(re, re), _mm512_mul_pd(im, im));
+        _mm512_storeu_pd(magnitude + i, _mm512_mask_sqrt_pd(squares, 0xff, squares));
+    }
+    for (; i < count; ++i)
+        magnitude[i] = std::sqrt(x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1]);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void log_fast_avx512(double* x, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd(x + i, Sleef_logd8_u35avx512f(_mm512_loadu_pd(x + i)));
+    for (; i < count; ++i)
+        x[i] = std::log(x[i]);
 }
 
 bool has_avx2() noexcept
@@ -165,7 +214,51 @@ TanhBlock fast_tanh() noexcept
 #endif
     return tanh_plain;
 }
+bool fast_and_wide(Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    static const bool wide = has_avx512();
+    return arithmetic == Arithmetic::fast && wide;
+#else
+    (void)arithmetic;
+    return false;
+#endif
+}
 } // namespace
+
+void VectorMath::phases(const double* x, double* phase, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return phases_fast_avx512(x, phase, count);
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        phase[i] = std::atan2(x[2 * i + 1], x[2 * i]);
+}
+
+void VectorMath::magnitudes(const double* x, double* magnitude, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return magnitudes_fast_avx512(x, magnitude, count);
+#endif
+    if (arithmetic == Arithmetic::fast)
+        for (std::size_t i = 0; i < count; ++i)
+            magnitude[i] = std::sqrt(x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1]);
+    else
+        for (std::size_t i = 0; i < count; ++i)
+            magnitude[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void VectorMath::log(double* x, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return log_fast_avx512(x, count);
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        x[i] = std::log(x[i]);
+}
 
 void VectorMath::sin(double* x, std::size_t count, Arithmetic arithmetic) noexcept
 {

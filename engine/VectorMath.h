@@ -18,6 +18,13 @@ struct VectorMath
     // y[i] := tanh(x[i]); x and y may be the same buffer.
     static void tanh(const double* x, double* y, std::size_t count,
                      Arithmetic arithmetic = Arithmetic::exact) noexcept;
+    // phase[i] := arg x[i] for `count` complex values stored as (re, im) pairs.
+    static void phases(const double* x, double* phase, std::size_t count, Arithmetic arithmetic) noexcept;
+    // magnitude[i] := |x[i]|: exact by the C library's hypot, fast by the root of the squares
+    // (the audio's magnitudes are far from where squaring overflows).
+    static void magnitudes(const double* x, double* magnitude, std::size_t count, Arithmetic arithmetic) noexcept;
+    // x[i] := ln x[i].
+    static void log(double* x, std::size_t count, Arithmetic arithmetic) noexcept;
 };
 
 } // namespace zv::corvane::v1
