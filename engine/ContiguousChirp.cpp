@@ -1,6 +1,7 @@
 #include "ContiguousChirp.h"
 
 #include "VectorMath.h"
+#include "WideLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,18 @@ namespace zv::corvane::v1
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+
+// The quintic law over a frame, term for term as phase_at_ has it.
+CORVANE_WIDE_LOOP void quintic_phases(double* __restrict out, std::int32_t length, double inverse_length, double c0,
+                                      double c1, double c2, double h0, double h1, double h2) noexcept
+{
+    for (std::int32_t n = 0; n < length; ++n)
+    {
+        const double t = static_cast<double>(n) * inverse_length;
+        const double u = 1.0 - t;
+        out[n] = u * u * u * (c0 + c1 * t + c2 * (t * t)) + t * t * t * (h0 + h1 * u + h2 * (u * u));
+    }
+}
 } // namespace
 
 template <typename T, SineEvaluation E>
@@ -190,6 +203,11 @@ void ContiguousChirp<T, E>::fill_phases_(const PhaseLaw& law, T* out) const noex
             out[n] = law.start + T(2) * T(pi) * static_cast<T>(n) * law.speed * sample_period_;
         return;
     case PhaseLaw::quintic:
+        if constexpr (std::is_same_v<T, double>)
+        {
+            quintic_phases(out, length, inverse_length_, law.c0, law.c1, law.c2, law.h0, law.h1, law.h2);
+            return;
+        }
         for (std::int32_t n = 0; n < length; ++n)
         {
             const T t = static_cast<T>(n) * inverse_length_;

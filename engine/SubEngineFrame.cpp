@@ -6,6 +6,7 @@
 #include "StageTimer.h"
 #include "SubEngineState.h"
 #include "VectorMath.h"
+#include "WideLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +42,8 @@ bool all_finite(const std::vector<double>& values) noexcept
 
 // Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment). The
 // counters are 32-bit so that their conversion to double vectorises.
-void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, double inverse) noexcept
+CORVANE_WIDE_LOOP void ramp_loop(double* __restrict x, std::size_t count, double current, double step) noexcept
 {
-    const double current = ramp.current;
-    const double step = ramp.increment(inverse);
     const auto length = static_cast<std::int32_t>(count);
     if (step == 0.0)
     {
@@ -56,12 +55,15 @@ void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, doubl
         x[n] *= current + static_cast<double>(n) * step;
 }
 
-// x += y times a ramp, the same way.
-void add_ramped(double* __restrict x, const double* __restrict y, std::size_t count, const Ramp& ramp,
-                double inverse) noexcept
+void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, double inverse) noexcept
 {
-    const double current = ramp.current;
-    const double step = ramp.increment(inverse);
+    ramp_loop(x, count, ramp.current, ramp.increment(inverse));
+}
+
+// x += y times a ramp, the same way.
+CORVANE_WIDE_LOOP void add_ramped_loop(double* __restrict x, const double* __restrict y, std::size_t count,
+                                       double current, double step) noexcept
+{
     const auto length = static_cast<std::int32_t>(count);
     if (step == 0.0)
     {
@@ -71,6 +73,83 @@ void add_ramped(double* __restrict x, const double* __restrict y, std::size_t co
     }
     for (std::int32_t n = 0; n < length; ++n)
         x[n] += y[n] * (current + static_cast<double>(n) * step);
+}
+
+void add_ramped(double* __restrict x, const double* __restrict y, std::size_t count, const Ramp& ramp,
+                double inverse) noexcept
+{
+    add_ramped_loop(x, y, count, ramp.current, ramp.increment(inverse));
+}
+
+// Four partial sums side by side: the additions need not wait on each other.
+CORVANE_WIDE_LOOP void add_squares(const double* __restrict x, std::size_t count, double* __restrict sums) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+            sums[j] += x[i + j] * x[i + j];
+    for (; i < count; ++i)
+        sums[0] += x[i] * x[i];
+}
+
+CORVANE_WIDE_LOOP void multiply(double* __restrict out, const double* __restrict a, const double* __restrict b,
+                                std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = a[i] * b[i];
+}
+
+CORVANE_WIDE_LOOP void add(double* __restrict out, const double* __restrict a, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] += a[i];
+}
+
+// mixed[k] += weight(k) x[k] over interleaved complex values, the weight gliding across the bins
+// as Ramp::at has it.
+CORVANE_WIDE_LOOP void add_weighted(double* __restrict mixed, const double* __restrict x, std::size_t bins,
+                                    double current, double target) noexcept
+{
+    if (current == target)
+    {
+        for (std::size_t i = 0; i < 2 * bins; ++i)
+            mixed[i] += current * x[i];
+        return;
+    }
+    const double length = static_cast<double>(bins);
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        const double weight = current + static_cast<double>(k) * (target - current) / length;
+        mixed[2 * k] += weight * x[2 * k];
+        mixed[2 * k + 1] += weight * x[2 * k + 1];
+    }
+}
+
+// x[k] := x[k] g[k] w[k] over interleaved complex values.
+CORVANE_WIDE_LOOP void shape_spectrum(double* __restrict x, const double* __restrict g, const double* __restrict w,
+                                      std::size_t bins) noexcept
+{
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        x[2 * k] = x[2 * k] * g[k] * w[k];
+        x[2 * k + 1] = x[2 * k + 1] * g[k] * w[k];
+    }
+}
+
+// out[n] = first[n] + gain y[n] w[n]
+CORVANE_WIDE_LOOP void overlap_first(double* __restrict out, const double* __restrict first, const double* __restrict y,
+                                     const double* __restrict w, double gain, std::size_t count) noexcept
+{
+    for (std::size_t n = 0; n < count; ++n)
+        out[n] = first[n] + gain * y[n] * w[n];
+}
+
+// accumulator[n] += gain y[n] w[n]
+CORVANE_WIDE_LOOP void overlap_add(double* __restrict accumulator, const double* __restrict y,
+                                   const double* __restrict w, double gain, std::size_t count) noexcept
+{
+    for (std::size_t n = 0; n < count; ++n)
+        accumulator[n] += gain * y[n] * w[n];
 }
 
 } // namespace
@@ -85,17 +164,9 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     StageTimer timer;
     recover_from_non_finite_();
 
-    // Four partial sums side by side: the additions need not wait on each other.
     double sums[4] = {0.0, 0.0, 0.0, 0.0};
     for (const auto& channel : frame)
-    {
-        std::size_t i = 0;
-        for (; i + 4 <= channel.size(); i += 4)
-            for (std::size_t j = 0; j < 4; ++j)
-                sums[j] += channel[i + j] * channel[i + j];
-        for (; i < channel.size(); ++i)
-            sums[0] += channel[i] * channel[i];
-    }
+        add_squares(channel.data(), channel.size(), sums);
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     s.frame_rms = static_cast<float>(std::sqrt(sum / static_cast<double>(channels * s.hop_size)));
     // A non-finite sample stays in the analysis window for four frames and in the overlap-add for
@@ -150,13 +221,11 @@ bool SubEngine::analyse_channels_(const FrameSet& frame) noexcept
         const double* w = s.window.data();
         for (const auto& previous : channel.history.frames)
         {
-            for (std::size_t i = 0; i < hop; ++i)
-                out[i] = previous[i] * w[i];
+            multiply(out, previous.data(), w, hop);
             out += hop;
             w += hop;
         }
-        for (std::size_t i = 0; i < hop; ++i)
-            out[i] = input[i] * w[i];
+        multiply(out, input.data(), w, hop);
 
         channel.history.rotate();
         std::copy(input.begin(), input.end(), channel.history.newest().begin());
@@ -172,21 +241,8 @@ bool SubEngine::analyse_channels_(const FrameSet& frame) noexcept
         auto& ramp = s.channel_weight_ramp[c];
         const auto& spectrum = s.channel_states[c].spectrum;
         if (spectrum.size() == s.mixed_spectrum.size())
-        {
-            auto* mixed = s.mixed_spectrum.data();
-            if (ramp.current == ramp.target)
-            {
-                const double weight = ramp.current;
-                for (std::size_t k = 0; k < spectrum.size(); ++k)
-                    mixed[k] += weight * spectrum[k];
-            }
-            else
-            {
-                const double length = static_cast<double>(spectrum.size());
-                for (std::size_t k = 0; k < spectrum.size(); ++k)
-                    mixed[k] += ramp.at(static_cast<double>(k), length) * spectrum[k];
-            }
-        }
+            add_weighted(reinterpret_cast<double*>(s.mixed_spectrum.data()),
+                         reinterpret_cast<const double*>(spectrum.data()), spectrum.size(), ramp.current, ramp.target);
         ramp.advance();
     }
     return true;
@@ -409,8 +465,8 @@ bool SubEngine::build_low_bands_() noexcept
         auto& spectrum = channel.spectrum;
         if (spectrum.size() != filter.bins || filter.weighting.size() != filter.bins)
             return false;
-        for (std::size_t k = 0; k < spectrum.size(); ++k)
-            spectrum[k] = spectrum[k] * filter.gain_curve[k] * filter.weighting[k];
+        shape_spectrum(reinterpret_cast<double*>(spectrum.data()), filter.gain_curve.data(), filter.weighting.data(),
+                       spectrum.size());
 
         if (!s.analysis_fft.inverse_consuming(spectrum, s.analysis_buffer))
             return false;
@@ -422,16 +478,13 @@ bool SubEngine::build_low_bands_() noexcept
         const double* y = s.analysis_buffer.data();
         const double* w = s.window.data();
         auto& overlap = channel.overlap;
-        for (std::size_t n = 0; n < hop; ++n)
-            low_band[n] = overlap.frames[0][n] + gain * y[n] * w[n];
+        overlap_first(low_band.data(), overlap.frames[0].data(), y, w, gain, hop);
         overlap.rotate();
         std::fill(overlap.newest().begin(), overlap.newest().end(), 0.0);
         for (std::size_t j = 0; j < 3; ++j)
         {
             const std::size_t offset = (j + 1) * hop;
-            double* accumulator = overlap.frames[j].data();
-            for (std::size_t n = 0; n < hop; ++n)
-                accumulator[n] += gain * y[offset + n] * w[offset + n];
+            overlap_add(overlap.frames[j].data(), y + offset, w + offset, gain, hop);
         }
 
         // The drives feed the low band and the subs into the saturation path.
@@ -492,8 +545,7 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
         apply(channel.low_band, s.sat_enable);
         auto& out = frame[c];
         if (!out.empty() && out.size() == channel.low_band.size())
-            for (std::size_t n = 0; n < out.size(); ++n)
-                out[n] += channel.low_band[n];
+            add(out.data(), channel.low_band.data(), out.size());
     }
 
     // With an LFE channel the subs go there alone; otherwise into every channel.
@@ -504,8 +556,7 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
         auto& out = frame[c];
         for (const auto& sub : s.rendered_sub)
             if (sub.size() == out.size())
-                for (std::size_t n = 0; n < out.size(); ++n)
-                    out[n] += sub[n];
+                add(out.data(), sub.data(), out.size());
     }
 
     for (std::size_t c = 0; c < s.channel_states.size(); ++c)

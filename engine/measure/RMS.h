@@ -1,6 +1,7 @@
 // Root-mean-square level over all channels and samples of a block.
 #pragma once
 
+#include "engine/WideLoop.h"
 #include "engine/measure/Interface.h"
 
 #include <cmath>
@@ -8,6 +9,18 @@
 
 namespace zv::audio::measure
 {
+
+// Four partial sums of squares side by side over one channel: the additions need not wait on each
+// other. Internal to each file that uses it, as its builds per vector unit are.
+template <typename T> CORVANE_WIDE_LOOP static void partial_squares(const T* data, std::uint64_t count, T* sums) noexcept
+{
+    std::uint64_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += data[i + j] * data[i + j];
+    for (; i < count; ++i)
+        sums[0] += data[i] * data[i];
+}
 
 template <typename T>
 class RMS final : public Interface<T>
@@ -20,19 +33,10 @@ public:
     {
         if (block.num_channels == 0 || block.num_samples == 0)
             return true;
-        // Four partial sums side by side: the additions need not wait on each other.
         T sums[4] = {0, 0, 0, 0};
-        const std::uint64_t samples = block.num_samples;
         for (std::uint32_t c = 0; c < block.num_channels; ++c)
             if (const T* data = block.channel_data[c])
-            {
-                std::uint64_t i = 0;
-                for (; i + 4 <= samples; i += 4)
-                    for (int j = 0; j < 4; ++j)
-                        sums[j] += data[i + j] * data[i + j];
-                for (; i < samples; ++i)
-                    sums[0] += data[i] * data[i];
-            }
+                partial_squares(data, block.num_samples, sums);
         const T sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
         const auto count = static_cast<std::uint32_t>(block.num_channels * block.num_samples);
         const T root = std::sqrt(sum / static_cast<T>(count));
