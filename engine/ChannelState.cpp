@@ -12,6 +12,7 @@ bool ChannelState::prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sa
     overlap_gain = 0.5;
     delay_length = 3 * hop;
     delay_line.assign(1, std::vector<double>(delay_length, 0.0));
+    delay_start = 0;
     spectrum.assign(bins, {0.0, 0.0});
     original.assign(hop, 0.0);
     low_band.assign(hop, 0.0);
@@ -25,6 +26,7 @@ void ChannelState::clear() noexcept
     overlap.clear();
     for (auto& d : delay_line)
         std::fill(d.begin(), d.end(), 0.0);
+    delay_start = 0;
     original_meter.reset();
     output_meter.reset();
     saturation_meter.reset();

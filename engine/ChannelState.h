@@ -17,6 +17,9 @@ struct ChannelState
     // One buffer of 3 x hop samples: the original signal waits here to line up with the subs.
     std::vector<std::vector<double>> delay_line;
     std::uint32_t delay_length = 0;
+    // Where the oldest hop of the delay line starts: the line is a ring, so that a frame moves
+    // one hop in and one out instead of shifting the whole line.
+    std::uint32_t delay_start = 0;
     FrameStore history;
     FrameStore overlap;
     double overlap_gain = 0.5;

@@ -27,17 +27,22 @@ std::complex<double> unit_phasor(std::complex<double> x) noexcept
 }
 // True when no value is a NaN or an infinity (all exponent bits set), checked on the bits so that
 // the loop vectorises.
-bool all_finite(const std::vector<double>& values) noexcept
+CORVANE_WIDE_LOOP bool all_finite(const double* values, std::size_t count) noexcept
 {
     constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
     std::uint64_t non_finite = 0;
-    for (double v : values)
+    for (std::size_t i = 0; i < count; ++i)
     {
         std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
+        std::memcpy(&bits, values + i, sizeof bits);
         non_finite |= (bits & exponent) == exponent;
     }
     return non_finite == 0;
+}
+
+bool all_finite(const std::vector<double>& values) noexcept
+{
+    return all_finite(values.data(), values.size());
 }
 
 // Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment). The
@@ -82,14 +87,17 @@ void add_ramped(double* __restrict x, const double* __restrict y, std::size_t co
 }
 
 // Four partial sums side by side: the additions need not wait on each other.
-CORVANE_WIDE_LOOP void add_squares(const double* __restrict x, std::size_t count, double* __restrict sums) noexcept
+CORVANE_WIDE_LOOP void add_squares(const double* __restrict x, std::size_t count, double* __restrict totals) noexcept
 {
+    double sums[4] = {totals[0], totals[1], totals[2], totals[3]};
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4)
         for (std::size_t j = 0; j < 4; ++j)
             sums[j] += x[i + j] * x[i + j];
     for (; i < count; ++i)
         sums[0] += x[i] * x[i];
+    for (std::size_t j = 0; j < 4; ++j)
+        totals[j] = sums[j];
 }
 
 CORVANE_WIDE_LOOP void multiply(double* __restrict out, const double* __restrict a, const double* __restrict b,
@@ -433,10 +441,13 @@ bool SubEngine::delay_originals_(const FrameSet& frame) noexcept
         if (channel.delay_line.size() != 1 || frame[c].size() != channel.original.size())
             return false;
         auto& line = channel.delay_line[0];
-        // The oldest hop leaves, the input hop joins at the end.
-        std::copy_n(line.begin(), hop, channel.original.begin());
-        std::copy(line.begin() + static_cast<std::ptrdiff_t>(hop), line.end(), line.begin());
-        std::copy(frame[c].begin(), frame[c].end(), line.end() - static_cast<std::ptrdiff_t>(hop));
+        if (line.size() != 3 * hop || channel.delay_start % hop != 0 || channel.delay_start >= line.size())
+            return false;
+        // The oldest hop leaves, the input hop takes its place and becomes the newest.
+        double* oldest = line.data() + channel.delay_start;
+        std::copy_n(oldest, hop, channel.original.begin());
+        std::copy(frame[c].begin(), frame[c].end(), oldest);
+        channel.delay_start = static_cast<std::uint32_t>((channel.delay_start + hop) % line.size());
     }
     return true;
 }
@@ -468,13 +479,14 @@ bool SubEngine::build_low_bands_() noexcept
         shape_spectrum(reinterpret_cast<double*>(spectrum.data()), filter.gain_curve.data(), filter.weighting.data(),
                        spectrum.size());
 
-        if (!s.analysis_fft.inverse_consuming(spectrum, s.analysis_buffer))
+        if (!s.analysis_fft.inverse_consuming_unscaled(spectrum, s.analysis_buffer))
             return false;
 
         auto& low_band = channel.low_band;
         if (low_band.size() != hop || s.analysis_buffer.size() != 4 * hop)
             return false;
-        const double gain = channel.overlap_gain;
+        // The transform's 1/N is a power of two: folded into the overlap gain, it changes no bit.
+        const double gain = channel.overlap_gain * s.analysis_fft.inverse_scale();
         const double* y = s.analysis_buffer.data();
         const double* w = s.window.data();
         auto& overlap = channel.overlap;

@@ -13,14 +13,19 @@ namespace zv::audio::measure
 
 // Four running maxima side by side over one channel; the largest of them is the same whatever the
 // order. Internal to each file that uses it, as its builds per vector unit are.
-template <typename T> CORVANE_WIDE_LOOP static void running_peaks(const T* data, std::uint64_t count, T* peak) noexcept
+template <typename T>
+CORVANE_WIDE_LOOP static void running_peaks(const T* __restrict data, std::uint64_t count, T* __restrict maxima) noexcept
 {
+    // Kept in registers, not written back through the pointer on every step.
+    T peak[4] = {maxima[0], maxima[1], maxima[2], maxima[3]};
     std::uint64_t i = 0;
     for (; i + 4 <= count; i += 4)
         for (int j = 0; j < 4; ++j)
             peak[j] = std::max(peak[j], std::abs(data[i + j]));
     for (; i < count; ++i)
         peak[0] = std::max(peak[0], std::abs(data[i]));
+    for (int j = 0; j < 4; ++j)
+        maxima[j] = peak[j];
 }
 
 template <typename T>

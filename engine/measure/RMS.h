@@ -12,14 +12,19 @@ namespace zv::audio::measure
 
 // Four partial sums of squares side by side over one channel: the additions need not wait on each
 // other. Internal to each file that uses it, as its builds per vector unit are.
-template <typename T> CORVANE_WIDE_LOOP static void partial_squares(const T* data, std::uint64_t count, T* sums) noexcept
+template <typename T>
+CORVANE_WIDE_LOOP static void partial_squares(const T* __restrict data, std::uint64_t count, T* __restrict totals) noexcept
 {
+    // Kept in registers, not written back through the pointer on every step.
+    T sums[4] = {totals[0], totals[1], totals[2], totals[3]};
     std::uint64_t i = 0;
     for (; i + 4 <= count; i += 4)
         for (int j = 0; j < 4; ++j)
             sums[j] += data[i + j] * data[i + j];
     for (; i < count; ++i)
         sums[0] += data[i] * data[i];
+    for (int j = 0; j < 4; ++j)
+        totals[j] = sums[j];
 }
 
 template <typename T>
