@@ -519,7 +519,7 @@ bool SubEngine::saturate_() noexcept
     if (view.num_channels != s.saturator.num_channels || view.num_samples != s.saturator.num_samples
         || s.saturation_filter.stage_states.size() != view.num_channels)
         return false;
-    SaturationStage::run(s.saturator, s.saturation_filter, view);
+    SaturationStage::run(s.saturator, s.saturation_filter, view, s.has_lfe ? s.lfe_channel : view.num_channels);
 
     const double inverse = 1.0 / static_cast<double>(s.hop_size);
     for (std::size_t sub = 0; sub < 3; ++sub)
