@@ -230,6 +230,7 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
             return false;
 
     s.low_band_filter.prepare(static_cast<std::uint32_t>(2 * s.hop + 1), rate / 2, s.bin_width);
+    s.low_band_filter.arithmetic = arithmetic;
 
     s.saturator.prepare(rate, channels, static_cast<std::uint32_t>(s.hop));
     s.saturator.arithmetic = arithmetic;

@@ -16,6 +16,8 @@ extern "C" __m512d Sleef_sind8_u35avx512f(__m512d);
 extern "C" __m512d Sleef_tanhd8_u35avx512f(__m512d);
 extern "C" __m512d Sleef_atan2d8_u35avx512f(__m512d, __m512d);
 extern "C" __m512d Sleef_logd8_u35avx512f(__m512d);
+extern "C" __m512d Sleef_cosd8_u35avx512f(__m512d);
+extern "C" __m512d Sleef_exp10d8_u10avx512f(__m512d);
 #endif
 
 namespace zv::corvane::v1
@@ -159,6 +161,24 @@ __attribute__((target("avx512f,avx2,fma"))) void log_fast_avx512(double* x, std:
         x[i] = std::log(x[i]);
 }
 
+__attribute__((target("avx512f,avx2,fma"))) void cos_fast_avx512(double* x, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd(x + i, Sleef_cosd8_u35avx512f(_mm512_loadu_pd(x + i)));
+    for (; i < count; ++i)
+        x[i] = std::cos(x[i]);
+}
+
+__attribute__((target("avx512f,avx2,fma"))) void exp10_fast_avx512(double* x, std::size_t count) noexcept
+{
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm512_storeu_pd(x + i, Sleef_exp10d8_u10avx512f(_mm512_loadu_pd(x + i)));
+    for (; i < count; ++i)
+        x[i] = std::pow(10.0, x[i]);
+}
+
 bool has_avx2() noexcept
 {
     __builtin_cpu_init();
@@ -248,6 +268,26 @@ void VectorMath::magnitudes(const double* x, double* magnitude, std::size_t coun
     else
         for (std::size_t i = 0; i < count; ++i)
             magnitude[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void VectorMath::cos(double* x, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return cos_fast_avx512(x, count);
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        x[i] = std::cos(x[i]);
+}
+
+void VectorMath::exp10(double* x, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return exp10_fast_avx512(x, count);
+#endif
+    for (std::size_t i = 0; i < count; ++i)
+        x[i] = std::pow(10.0, x[i]);
 }
 
 void VectorMath::log(double* x, std::size_t count, Arithmetic arithmetic) noexcept

@@ -23,6 +23,10 @@ struct VectorMath
     // magnitude[i] := |x[i]|: exact by the C library's hypot, fast by the root of the squares
     // (the audio's magnitudes are far from where squaring overflows).
     static void magnitudes(const double* x, double* magnitude, std::size_t count, Arithmetic arithmetic) noexcept;
+    // x[i] := cos(x[i]), for arguments within a few turns.
+    static void cos(double* x, std::size_t count, Arithmetic arithmetic) noexcept;
+    // x[i] := 10^x[i].
+    static void exp10(double* x, std::size_t count, Arithmetic arithmetic) noexcept;
     // x[i] := ln x[i].
     static void log(double* x, std::size_t count, Arithmetic arithmetic) noexcept;
 };

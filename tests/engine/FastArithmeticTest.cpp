@@ -2,6 +2,7 @@
 // partials in every frame and the output within 1e-6 of full scale.
 #include "core/EngineParameterMapping.h"
 #include "core/ParameterTable.h"
+#include "engine/LowBandFilter.h"
 #include "engine/SubEngine.h"
 #include "engine/SubEngineState.h"
 #include "tests/support/HostBlock.h"
@@ -116,5 +117,29 @@ TEST(FastArithmetic, StaysWithinAMillionthOfTheExactOutputWithTheSamePartials)
             }
         EXPECT_LE(worst, 1e-6) << c.rate << " Hz, " << c.channels << " channels";
         EXPECT_GT(loudest, 0.5) << "the paths are audible";
+    }
+}
+
+TEST(FastArithmetic, CombInBulkMatchesTheExactComb)
+{
+    // Bin width 11.71875 Hz: 93.75 Hz puts the comb's edges exactly on bins.
+    const double width = 48000.0 / 4096.0;
+    struct Case
+    {
+        double frequency;
+        double level;
+    };
+    for (const Case c : {Case{0.0, 0.0}, Case{100.0, 0.105}, Case{93.75, 0.01}, Case{41.2, 0.3}, Case{233.0, 0.5},
+                         Case{3000.0, 0.2}})
+    {
+        LowBandFilter exact;
+        LowBandFilter fast;
+        exact.prepare(2049, 24000, width);
+        fast.prepare(2049, 24000, width);
+        fast.arithmetic = Arithmetic::fast;
+        ASSERT_TRUE(exact.build_comb(c.frequency, c.level));
+        ASSERT_TRUE(fast.build_comb(c.frequency, c.level));
+        for (std::size_t k = 0; k < exact.gain_curve.size(); ++k)
+            ASSERT_NEAR(fast.gain_curve[k], exact.gain_curve[k], 1e-12) << c.frequency << " Hz, bin " << k;
     }
 }
