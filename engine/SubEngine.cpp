@@ -180,6 +180,7 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
     }
 
     auto& picker = s.picker;
+    picker.arithmetic = arithmetic;
     if (!picker.cepstrum_fft.init(order, 2))
         return false;
     picker.cepstrum_buffer.assign(size, 0.0);

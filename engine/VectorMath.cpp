@@ -179,6 +179,37 @@ __attribute__((target("avx512f,avx2,fma"))) void exp10_fast_avx512(double* x, st
         x[i] = std::pow(10.0, x[i]);
 }
 
+__attribute__((target("avx512f,avx2,fma"))) void running_magnitudes_fast_avx512(const double* x, double* sums,
+                                                                                std::size_t count) noexcept
+{
+    const __m512i by_one = _mm512_set_epi64(6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i by_two = _mm512_set_epi64(5, 4, 3, 2, 1, 0, 0, 0);
+    const __m512i by_four = _mm512_set_epi64(3, 2, 1, 0, 0, 0, 0, 0);
+    const __m512i last = _mm512_set1_epi64(7);
+    __m512d carry = _mm512_setzero_pd();
+    sums[0] = 0.0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m512d re, im;
+        split(x + 2 * i, re, im);
+        const __m512d squares = _mm512_add_pd(_mm512_mul_pd(re, re), _mm512_mul_pd(im, im));
+        __m512d m = _mm512_mask_sqrt_pd(squares, 0xff, squares);
+        m = _mm512_add_pd(m, _mm512_maskz_permutexvar_pd(0xfe, by_one, m));
+        m = _mm512_add_pd(m, _mm512_maskz_permutexvar_pd(0xfc, by_two, m));
+        m = _mm512_add_pd(m, _mm512_maskz_permutexvar_pd(0xf0, by_four, m));
+        m = _mm512_add_pd(m, carry);
+        _mm512_storeu_pd(sums + i + 1, m);
+        carry = _mm512_maskz_permutexvar_pd(0xff, last, m);
+    }
+    double sum = sums[i];
+    for (; i < count; ++i)
+    {
+        sum += std::sqrt(x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1]);
+        sums[i + 1] = sum;
+    }
+}
+
 bool has_avx2() noexcept
 {
     __builtin_cpu_init();
@@ -268,6 +299,21 @@ void VectorMath::magnitudes(const double* x, double* magnitude, std::size_t coun
     else
         for (std::size_t i = 0; i < count; ++i)
             magnitude[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void VectorMath::running_magnitudes(const double* x, double* sums, std::size_t count, Arithmetic arithmetic) noexcept
+{
+#ifdef CORVANE_X86_VECTOR_MATH
+    if (fast_and_wide(arithmetic))
+        return running_magnitudes_fast_avx512(x, sums, count);
+#endif
+    double sum = 0.0;
+    sums[0] = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        sum += std::sqrt(x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1]);
+        sums[i + 1] = sum;
+    }
 }
 
 void VectorMath::cos(double* x, std::size_t count, Arithmetic arithmetic) noexcept

@@ -23,6 +23,11 @@ struct VectorMath
     // magnitude[i] := |x[i]|: exact by the C library's hypot, fast by the root of the squares
     // (the audio's magnitudes are far from where squaring overflows).
     static void magnitudes(const double* x, double* magnitude, std::size_t count, Arithmetic arithmetic) noexcept;
+    // sums[0] := 0 and sums[i + 1] := |x[0]| + ... + |x[i]| over `count` complex values, each
+    // magnitude the root of the squares. Exact: added one by one in order; fast: eight at a time
+    // by a prefix sum in the lanes, which rounds differently.
+    static void running_magnitudes(const double* x, double* sums, std::size_t count,
+                                   Arithmetic arithmetic) noexcept;
     // x[i] := cos(x[i]), for arguments within a few turns.
     static void cos(double* x, std::size_t count, Arithmetic arithmetic) noexcept;
     // x[i] := 10^x[i].

@@ -5,6 +5,7 @@
 #include "engine/LowBandFilter.h"
 #include "engine/SubEngine.h"
 #include "engine/SubEngineState.h"
+#include "engine/VectorMath.h"
 #include "tests/support/HostBlock.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,59 @@ TEST(FastArithmetic, CombInBulkMatchesTheExactComb)
         for (std::size_t k = 0; k < exact.gain_curve.size(); ++k)
             ASSERT_NEAR(fast.gain_curve[k], exact.gain_curve[k], 1e-12) << c.frequency << " Hz, bin " << k;
     }
+}
+
+TEST(FastArithmetic, BulkFunctionsStayWithinRoundingOfTheCLibrary)
+{
+    // An odd count, so that every vector loop also runs its tail.
+    constexpr std::size_t count = 1027;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> spread(-3.0, 3.0);
+    std::vector<double> complex(2 * count);
+    for (auto& v : complex)
+        v = std::ldexp(spread(rng), static_cast<int>(spread(rng) * 4.0));
+
+    std::vector<double> out(count + 1);
+    const auto check = [&](const char* what, auto expected, double tolerance) {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const double e = expected(i);
+            ASSERT_NEAR(out[i], e, tolerance * std::max(1.0, std::abs(e))) << what << " at " << i;
+        }
+    };
+    const auto re = [&](std::size_t i) { return complex[2 * i]; };
+    const auto im = [&](std::size_t i) { return complex[2 * i + 1]; };
+
+    VectorMath::phases(complex.data(), out.data(), count, Arithmetic::fast);
+    check("phase", [&](std::size_t i) { return std::atan2(im(i), re(i)); }, 1e-14);
+    VectorMath::magnitudes(complex.data(), out.data(), count, Arithmetic::fast);
+    check("magnitude", [&](std::size_t i) { return std::hypot(re(i), im(i)); }, 1e-14);
+    VectorMath::log(out.data(), count, Arithmetic::fast);
+    check("log", [&](std::size_t i) { return std::log(std::hypot(re(i), im(i))); }, 1e-14);
+
+    VectorMath::running_magnitudes(complex.data(), out.data(), count, Arithmetic::fast);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        ASSERT_NEAR(out[i], sum, 1e-13 * std::max(1.0, sum)) << "running sum at " << i;
+        sum += std::hypot(re(i), im(i));
+    }
+    EXPECT_NEAR(out[count], sum, 1e-13 * sum);
+
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = spread(rng) * 8.0;
+    const std::vector<double> x(out.begin(), out.begin() + count);
+    VectorMath::cos(out.data(), count, Arithmetic::fast);
+    check("cos", [&](std::size_t i) { return std::cos(x[i]); }, 1e-14);
+    std::copy(x.begin(), x.end(), out.begin());
+    VectorMath::exp10(out.data(), count, Arithmetic::fast);
+    check("exp10", [&](std::size_t i) { return std::pow(10.0, x[i]); }, 1e-14);
+    VectorMath::tanh(x.data(), out.data(), count, Arithmetic::fast);
+    check("tanh", [&](std::size_t i) { return std::tanh(x[i]); }, 1e-14);
+    std::copy(x.begin(), x.end(), out.begin());
+    for (auto& v : out)
+        v *= 1e4; // phases far past 2 pi, as the oscillators' run
+    const std::vector<double> far(out.begin(), out.begin() + count);
+    VectorMath::sin(out.data(), count, Arithmetic::fast);
+    check("sin", [&](std::size_t i) { return std::sin(far[i]); }, 1e-12);
 }
