@@ -16,16 +16,19 @@ namespace zv::audio::measure
 template <typename T>
 CORVANE_WIDE_LOOP static void running_peaks(const T* __restrict data, std::uint64_t count, T* __restrict maxima) noexcept
 {
-    // Kept in registers, not written back through the pointer on every step.
-    T peak[4] = {maxima[0], maxima[1], maxima[2], maxima[3]};
+    // Sixteen maxima in registers, so that the comparisons need not wait on each other; a maximum
+    // is the same however the values are grouped.
+    T peak[16];
+    for (int j = 0; j < 16; ++j)
+        peak[j] = maxima[j % 4];
     std::uint64_t i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (int j = 0; j < 4; ++j)
+    for (; i + 16 <= count; i += 16)
+        for (int j = 0; j < 16; ++j)
             peak[j] = std::max(peak[j], std::abs(data[i + j]));
     for (; i < count; ++i)
         peak[0] = std::max(peak[0], std::abs(data[i]));
     for (int j = 0; j < 4; ++j)
-        maxima[j] = peak[j];
+        maxima[j] = std::max(std::max(peak[j], peak[j + 4]), std::max(peak[j + 8], peak[j + 12]));
 }
 
 template <typename T>
