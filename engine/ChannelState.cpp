@@ -5,7 +5,7 @@
 namespace zv::corvane::v1
 {
 
-bool ChannelState::prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate)
+bool ChannelState::prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate, Arithmetic arithmetic)
 {
     history.prepare(hop);
     overlap.prepare(hop);
@@ -16,8 +16,8 @@ bool ChannelState::prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sa
     spectrum.assign(bins, {0.0, 0.0});
     original.assign(hop, 0.0);
     low_band.assign(hop, 0.0);
-    return original_meter.prepare(sample_rate) && output_meter.prepare(sample_rate)
-           && saturation_meter.prepare(sample_rate);
+    return original_meter.prepare(sample_rate, arithmetic) && output_meter.prepare(sample_rate, arithmetic)
+           && saturation_meter.prepare(sample_rate, arithmetic);
 }
 
 void ChannelState::clear() noexcept

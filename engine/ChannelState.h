@@ -1,6 +1,7 @@
 // What the engine keeps for one channel across frames.
 #pragma once
 
+#include "Arithmetic.h"
 #include "FrameStore.h"
 #include "LevelMeter.h"
 #include "RealFft.h"
@@ -31,7 +32,8 @@ struct ChannelState
     LevelMeter saturation_meter;
 
     // False when a meter cannot be prepared.
-    bool prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate);
+    bool prepare(std::uint32_t hop, std::size_t bins, std::uint32_t sample_rate,
+                 Arithmetic arithmetic = Arithmetic::exact);
     void clear() noexcept;
 };
 

@@ -227,7 +227,7 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
 
     s.channel_states.resize(channels);
     for (auto& channel : s.channel_states)
-        if (!channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins, rate))
+        if (!channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins, rate, arithmetic))
             return false;
 
     s.low_band_filter.prepare(static_cast<std::uint32_t>(2 * s.hop + 1), rate / 2, s.bin_width);
@@ -249,7 +249,7 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
         s.saturation_view.channel_data[c] = s.channel_states[c].low_band.data();
 
     for (auto& meter : s.sub_meter)
-        if (!meter.prepare(rate))
+        if (!meter.prepare(rate, arithmetic))
             return false;
 
     s.silence_limit = s.hop + s.three_hops + std::uint64_t{32768} * n;
