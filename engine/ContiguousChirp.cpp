@@ -1,6 +1,7 @@
 #include "ContiguousChirp.h"
 
 #include "VectorMath.h"
+#include "VectorUnit.h"
 #include "WideLoop.h"
 
 #include <algorithm>
@@ -413,8 +414,7 @@ using FilterLanes = void (*)(double* const (&)[3], std::uint32_t, const double*,
 FilterLanes widest_filter_lanes() noexcept
 {
 #ifdef CORVANE_X86_LANES
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (widest_vector_unit() != VectorUnit::none)
         return filter_lanes_avx2;
 #endif
     return filter_lanes_plain;

@@ -1,6 +1,7 @@
 #include "SaturationStage.h"
 
 #include "VectorMath.h"
+#include "VectorUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,10 +230,16 @@ __attribute__((target("avx2"))) void run_four(Saturator& sat, SaturationFilter& 
 
 int widest_lanes() noexcept
 {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx2"))
+    switch (widest_vector_unit())
+    {
+    case VectorUnit::avx512:
         return 8;
-    return __builtin_cpu_supports("avx2") ? 4 : 0;
+    case VectorUnit::avx2:
+        return 4;
+    case VectorUnit::none:
+        break;
+    }
+    return 0;
 }
 #endif
 

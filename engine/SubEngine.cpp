@@ -1,6 +1,7 @@
 #include "SubEngine.h"
 
 #include "SubEngineState.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,10 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
     state_ = std::make_unique<SubEngineState>();
     auto& s = *state_;
     s.arithmetic = arithmetic;
+    // The bulk functions pick their vector unit on first use: here, off the audio thread.
+    double nothing = 0.0;
+    VectorMath::sin(&nothing, 0, arithmetic);
+    VectorMath::tanh(&nothing, &nothing, 0, arithmetic);
 
     // A channel count the views cannot carry would index past the 16 channel weights.
     if (p.num_channels < 0 || static_cast<std::uint32_t>(p.num_channels) > max_channels)

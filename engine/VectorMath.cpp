@@ -1,5 +1,7 @@
 #include "VectorMath.h"
 
+#include "VectorUnit.h"
+
 #include <cmath>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -212,13 +214,12 @@ __attribute__((target("avx512f,avx2,fma"))) void running_magnitudes_fast_avx512(
 
 bool has_avx2() noexcept
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return widest_vector_unit() != VectorUnit::none;
 }
 
 bool has_avx512() noexcept
 {
-    return has_avx2() && __builtin_cpu_supports("avx512f");
+    return widest_vector_unit() == VectorUnit::avx512;
 }
 #endif
 
