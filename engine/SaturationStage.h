@@ -1,5 +1,6 @@
 // The saturation path's per-sample work for every channel: input gain, envelope, curve, make-up
-// gain and the four-stage filter chain, run for two channels at once in the lanes of one vector.
+// gain and the four-stage filter chain, run for several channels at once in the lanes of one vector
+// (two; up to eight from three channels on, where the processor has the unit).
 #pragma once
 
 #include "BufferView.h"
