@@ -1,5 +1,7 @@
 #include "CandidatePicker.h"
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,17 +95,13 @@ bool CandidatePicker::choose(std::array<ScoredCandidate, 3>& chosen,
     if (cepstrum_spectrum.empty() || cepstral_sum.size() != cepstrum_spectrum.size())
         return false;
 
-    // Accumulated in the same order as `score` sums, so every prefix is the very same double.
+    // Exact: accumulated in the same order as `score` sums, so every prefix is the very same
+    // double.
     std::uint32_t needed = 0;
     for (const Candidate& candidate : candidates)
         needed = std::max(needed, quefrency_count_(candidate.frequency));
-    cepstral_sum[0] = 0.0;
-    double sum = 0.0;
-    for (std::uint32_t q = 0; q < needed; ++q)
-    {
-        sum += quefrency_magnitude_(q);
-        cepstral_sum[q + 1] = sum;
-    }
+    VectorMath::running_magnitudes(reinterpret_cast<const double*>(cepstrum_spectrum.data()), cepstral_sum.data(),
+                                   needed, arithmetic);
 
     for (int sub = 0; sub < 3; ++sub)
     {

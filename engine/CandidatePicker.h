@@ -2,6 +2,7 @@
 // low fundamental.
 #pragma once
 
+#include "Arithmetic.h"
 #include "RealFft.h"
 #include "SubFrame.h"
 
@@ -40,13 +41,16 @@ struct CandidatePicker
     // that each candidate costs one look-up instead of a sum of up to B - 1 terms per sub. Sized
     // to B, like `cepstrum_spectrum`, at construction; rewritten by `choose`.
     std::vector<double> cepstral_sum;
+    // Fast arithmetic forms the running sums eight at a time.
+    Arithmetic arithmetic = Arithmetic::exact;
 
     // False, leaving `out` untouched, for a sub other than 0, 1 or 2.
     bool score(ScoredCandidate& out, const Candidate& candidate, int sub) const noexcept;
 
     // For each sub, the best-scoring entry of `candidates`: only a strictly greater positive score
     // replaces the one held, so ties go to the earliest candidate and a NaN never wins; all zeros
-    // when nothing qualifies. The scores are those of `score`, bit for bit. False, with every
+    // when nothing qualifies. The scores are those of `score`, bit for bit in exact arithmetic
+    // (fast arithmetic sums in another order). False, with every
     // entry zeroed, when `cepstrum_spectrum` is empty or `cepstral_sum` is not as long.
     bool choose(std::array<ScoredCandidate, 3>& chosen,
                 const std::vector<Candidate>& candidates) noexcept;

@@ -1,6 +1,8 @@
 #include "ContiguousChirp.h"
 
 #include "VectorMath.h"
+#include "VectorUnit.h"
+#include "WideLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,18 @@ namespace zv::corvane::v1
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+
+// The quintic law over a frame, term for term as phase_at_ has it.
+CORVANE_WIDE_LOOP void quintic_phases(double* __restrict out, std::int32_t length, double inverse_length, double c0,
+                                      double c1, double c2, double h0, double h1, double h2) noexcept
+{
+    for (std::int32_t n = 0; n < length; ++n)
+    {
+        const double t = static_cast<double>(n) * inverse_length;
+        const double u = 1.0 - t;
+        out[n] = u * u * u * (c0 + c1 * t + c2 * (t * t)) + t * t * t * (h0 + h1 * u + h2 * (u * u));
+    }
+}
 } // namespace
 
 template <typename T, SineEvaluation E>
@@ -190,6 +204,11 @@ void ContiguousChirp<T, E>::fill_phases_(const PhaseLaw& law, T* out) const noex
             out[n] = law.start + T(2) * T(pi) * static_cast<T>(n) * law.speed * sample_period_;
         return;
     case PhaseLaw::quintic:
+        if constexpr (std::is_same_v<T, double>)
+        {
+            quintic_phases(out, length, inverse_length_, law.c0, law.c1, law.c2, law.h0, law.h1, law.h2);
+            return;
+        }
         for (std::int32_t n = 0; n < length; ++n)
         {
             const T t = static_cast<T>(n) * inverse_length_;
@@ -202,10 +221,10 @@ void ContiguousChirp<T, E>::fill_phases_(const PhaseLaw& law, T* out) const noex
 }
 
 template <typename T, SineEvaluation E>
-void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) noexcept
+void ContiguousChirp<T, E>::sine_(T* x, std::size_t count) const noexcept
 {
     if constexpr (E == SineEvaluation::bulk && std::is_same_v<T, double>)
-        VectorMath::sin(x, count);
+        VectorMath::sin(x, count, arithmetic_);
     else
         for (std::size_t i = 0; i < count; ++i)
             x[i] = std::sin(x[i]);
@@ -395,8 +414,7 @@ using FilterLanes = void (*)(double* const (&)[3], std::uint32_t, const double*,
 FilterLanes widest_filter_lanes() noexcept
 {
 #ifdef CORVANE_X86_LANES
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
+    if (widest_vector_unit() != VectorUnit::none)
         return filter_lanes_avx2;
 #endif
     return filter_lanes_plain;

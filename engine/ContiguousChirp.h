@@ -3,6 +3,7 @@
 // goes away.
 #pragma once
 
+#include "Arithmetic.h"
 #include "Biquad.h"
 
 #include <cstddef>
@@ -48,6 +49,9 @@ public:
     // stored design changes only on success, so a refused call is tried again next time.
     bool design(double envelope_frequency, double envelope_q, double output_frequency,
                 double output_q) noexcept;
+
+    // Which bulk sine the bulk evaluation uses; exact until set.
+    void set_arithmetic(Arithmetic arithmetic) noexcept { arithmetic_ = arithmetic; }
 
     // Silent, with zero end values and zero filter states; `state_frames` is kept.
     void reset() noexcept;
@@ -122,8 +126,9 @@ private:
 
     T phase_at_(const PhaseLaw& law, std::uint32_t n) const noexcept;
     void fill_phases_(const PhaseLaw& law, T* out) const noexcept;
-    static void sine_(T* x, std::size_t count) noexcept;
+    void sine_(T* x, std::size_t count) const noexcept;
 
+    Arithmetic arithmetic_ = Arithmetic::exact;
     std::uint32_t state_frames_ = 0;
     std::uint32_t sample_rate_ = 0;
     std::uint32_t frame_length_ = 0;

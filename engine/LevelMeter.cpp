@@ -35,11 +35,11 @@ void reset_part(LevelMeter::Part& part) noexcept
 }
 } // namespace
 
-bool LevelMeter::prepare(std::uint32_t sample_rate)
+bool LevelMeter::prepare(std::uint32_t sample_rate, Arithmetic arithmetic)
 {
     if (!prepare_part(peak_, std::make_unique<zv::audio::measure::Peak<double>>(), 4.0, sample_rate))
         return false;
-    return prepare_part(rms_, std::make_unique<zv::audio::measure::RMS<double>>(), 0.0, sample_rate);
+    return prepare_part(rms_, std::make_unique<zv::audio::measure::RMS<double>>(arithmetic == Arithmetic::fast), 0.0, sample_rate);
 }
 
 bool LevelMeter::process_part_(Part& part, const BufferView<double>& view, double duration) noexcept

@@ -1,6 +1,7 @@
 // An RMS and a peak measure whose readings are held for a while, as a meter shows them.
 #pragma once
 
+#include "engine/Arithmetic.h"
 #include "engine/measure/Interface.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ public:
         double sample_rate = 0.0;
     };
 
-    // Allocates the two measures: construction time only.
-    bool prepare(std::uint32_t sample_rate);
+    // Allocates the two measures: construction time only. Fast arithmetic sums the squares in
+    // another order.
+    bool prepare(std::uint32_t sample_rate, Arithmetic arithmetic = Arithmetic::exact);
     bool process(const std::vector<double>& samples) noexcept;
     void reset() noexcept;
 

@@ -1,5 +1,7 @@
 #include "LowBandFilter.h"
 
+#include "VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,8 @@ void LowBandFilter::prepare(std::uint32_t bin_count, std::uint32_t nyquist_frequ
     slope = 1.0;
     offset = 0.005;
     gain_curve.assign(bin_count, 0.0);
+    comb_low.assign(bin_count, 0.0);
+    comb_high.assign(bin_count, 0.0);
     weighting.assign(bin_count, 0.0);
 }
 
@@ -75,6 +79,12 @@ bool LowBandFilter::build_comb(double frequency, double level) noexcept
     if (!(frequency < nyquist) || !(depth >= 0.0) || gain_curve.size() != bins)
         return false;
 
+    if (arithmetic == Arithmetic::fast && comb_low.size() == bins && comb_high.size() == bins)
+    {
+        fill_comb_in_bulk_(frequency, depth);
+        return true;
+    }
+
     const double two_pi = 2.0 * 3.14159265358979323846;
     const double g_lo = std::pow(10.0, -depth / 20.0);
     const double g_hi = std::pow(10.0, depth / 20.0);
@@ -112,6 +122,51 @@ bool LowBandFilter::build_comb(double frequency, double level) noexcept
         }
     }
     return true;
+}
+
+void LowBandFilter::fill_comb_in_bulk_(double frequency, double depth) noexcept
+{
+    const double two_pi = 2.0 * 3.14159265358979323846;
+    const double g_lo = std::pow(10.0, -depth / 20.0);
+    const double g_hi = std::pow(10.0, depth / 20.0);
+    const double m = static_cast<double>(multiple);
+    const double comb_end = std::max(frequency, m * frequency);
+    const double fade_end = (m + 2.0) * frequency;
+
+    // The bin frequencies rise, so the four regions are runs of bins.
+    const std::size_t size = gain_curve.size();
+    const auto first_at = [&](std::size_t from, double edge) {
+        std::size_t k = from;
+        while (k < size && static_cast<double>(k) * bin_width < edge)
+            ++k;
+        return k;
+    };
+    const std::size_t half = first_at(1, frequency / 2.0);
+    const std::size_t comb = first_at(half, comb_end);
+    const std::size_t fade = first_at(comb, fade_end);
+
+    gain_curve[0] = 1.0;
+    std::fill(gain_curve.begin() + 1, gain_curve.begin() + static_cast<std::ptrdiff_t>(half), g_lo);
+    for (std::size_t k = half; k < fade; ++k)
+        comb_low[k] = two_pi * (static_cast<double>(k) * bin_width) / frequency;
+    VectorMath::cos(comb_low.data() + half, fade - half, arithmetic);
+    // Over the last two harmonics the comb flattens linearly in dB.
+    for (std::size_t k = comb; k < fade; ++k)
+    {
+        const double fading = (fade_end - static_cast<double>(k) * bin_width) * depth / (2.0 * frequency);
+        comb_high[k] = fading / 20.0;
+        gain_curve[k] = -fading / 20.0;
+    }
+    VectorMath::exp10(comb_high.data() + comb, fade - comb, arithmetic);
+    VectorMath::exp10(gain_curve.data() + comb, fade - comb, arithmetic);
+    for (std::size_t k = half; k < fade; ++k)
+    {
+        const double c = (1.0 + comb_low[k]) / 2.0;
+        const double lo = k < comb ? g_lo : gain_curve[k];
+        const double hi = k < comb ? g_hi : comb_high[k];
+        gain_curve[k] = lo + (hi - lo) * c * c;
+    }
+    std::fill(gain_curve.begin() + static_cast<std::ptrdiff_t>(fade), gain_curve.end(), 1.0);
 }
 
 } // namespace zv::corvane::v1

@@ -2,6 +2,8 @@
 // comb on sub C's partial and a per-bin low-pass weighting.
 #pragma once
 
+#include "Arithmetic.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct LowBandFilter
     double offset = 0.005;
     std::vector<double> gain_curve;
     std::vector<double> weighting;
+    // Fast arithmetic takes the comb's cosines and powers of ten in bulk, through these.
+    Arithmetic arithmetic = Arithmetic::exact;
+    std::vector<double> comb_low;
+    std::vector<double> comb_high;
 
     void prepare(std::uint32_t bin_count, std::uint32_t nyquist_frequency, double width);
 
@@ -36,6 +42,9 @@ struct LowBandFilter
     // The comb for sub C's partial at `frequency` with plain amplitude `level` (0, 0 when there is
     // none): false when the partial is not below Nyquist or the table has the wrong size.
     bool build_comb(double frequency, double level) noexcept;
+
+private:
+    void fill_comb_in_bulk_(double frequency, double depth) noexcept;
 };
 
 } // namespace zv::corvane::v1

@@ -122,7 +122,7 @@ bool RealFft::forward_(const double* input, std::size_t input_size, std::complex
 }
 
 bool RealFft::inverse_(const std::complex<double>* input, std::size_t input_size, double* output,
-                       std::size_t output_size, bool consume) noexcept
+                       std::size_t output_size, bool consume, bool scale) noexcept
 {
     if (!valid() || input_size != num_bins() || output_size != size_)
         return false;
@@ -135,7 +135,7 @@ bool RealFft::inverse_(const std::complex<double>* input, std::size_t input_size
     {
         // The complex-to-real transform overwrites its input, which the caller gave up.
         fftw_execute_dft_c2r(plan, bins, output);
-        if (inverse_scale_ != 1.0)
+        if (scale && inverse_scale_ != 1.0)
             for (std::size_t i = 0; i < output_size; ++i)
                 output[i] *= inverse_scale_;
         return true;
@@ -143,8 +143,9 @@ bool RealFft::inverse_(const std::complex<double>* input, std::size_t input_size
 
     std::memcpy(complex_buffer_, input, num_bins() * sizeof(std::complex<double>));
     fftw_execute(plan);
+    const double factor = scale ? inverse_scale_ : 1.0;
     for (std::size_t i = 0; i < output_size; ++i)
-        output[i] = real_buffer_[i] * inverse_scale_;
+        output[i] = real_buffer_[i] * factor;
     return true;
 }
 

@@ -75,12 +75,21 @@ public:
     {
         return inverse_(input.data(), input.size(), output.data(), output.size(), true);
     }
+    // As inverse_consuming, without the final multiplication by inverse_scale(), for a caller
+    // that folds the scale into its own next pass.
+    template <typename A, typename B>
+    bool inverse_consuming_unscaled(std::vector<std::complex<double>, A>& input,
+                                    std::vector<double, B>& output) noexcept
+    {
+        return inverse_(input.data(), input.size(), output.data(), output.size(), true, false);
+    }
+    double inverse_scale() const noexcept { return inverse_scale_; }
 
 private:
     bool forward_(const double* input, std::size_t input_size, std::complex<double>* output,
                   std::size_t output_size) noexcept;
     bool inverse_(const std::complex<double>* input, std::size_t input_size, double* output,
-                  std::size_t output_size, bool consume) noexcept;
+                  std::size_t output_size, bool consume, bool scale = true) noexcept;
     void release_() noexcept;
 
     double* real_buffer_ = nullptr;

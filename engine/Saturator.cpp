@@ -19,6 +19,10 @@ void Saturator::prepare(std::uint32_t rate, std::uint32_t channels, std::uint32_
         envelope_view.channel_data[c] = envelope.data() + std::size_t{c} * hop;
     color = 0.0;
     curve_scratch.assign(hop, 0.0);
+    // Wide lanes pay off from three channels on.
+    const std::size_t lanes = channels > 2 ? 8 : 0;
+    lane_samples.assign(lanes * hop, 0.0);
+    lane_tanh.assign(lanes * hop, 0.0);
     input_gain = {1.0, 1.0};
     makeup_gain = {1.0, 1.0};
     knee_positive = 0.1;

@@ -2,6 +2,7 @@
 // working point, the saturating curve and make-up gain.
 #pragma once
 
+#include "Arithmetic.h"
 #include "BufferView.h"
 #include "Biquad.h"
 #include "Ramp.h"
@@ -35,6 +36,10 @@ struct Saturator
     double color = 0.0;
     // The curve's hyperbolic tangents of one channel's hop, taken in bulk.
     std::vector<double> curve_scratch;
+    // Up to eight channels' hops interleaved sample by sample, and their tanh, for the wide lanes.
+    std::vector<double> lane_samples;
+    std::vector<double> lane_tanh;
+    Arithmetic arithmetic = Arithmetic::exact;
 
     void prepare(std::uint32_t rate, std::uint32_t channels, std::uint32_t hop);
     // Redesigns the envelope low-pass only when frequency or Q changed; false (nothing changed)

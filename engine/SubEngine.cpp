@@ -1,6 +1,7 @@
 #include "SubEngine.h"
 
 #include "SubEngineState.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,12 +98,12 @@ SubEngine::~SubEngine()
     state_.reset();
 }
 
-std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& parameters)
+std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& parameters, Arithmetic arithmetic)
 {
     try
     {
         std::unique_ptr<SubEngine> engine(new SubEngine());
-        if (!engine->build_(parameters))
+        if (!engine->build_(parameters, arithmetic))
             return nullptr;
         return engine;
     }
@@ -112,10 +113,15 @@ std::unique_ptr<SubEngine> SubEngine::construct(const StaticParameters& paramete
     }
 }
 
-bool SubEngine::build_(const StaticParameters& p)
+bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
 {
     state_ = std::make_unique<SubEngineState>();
     auto& s = *state_;
+    s.arithmetic = arithmetic;
+    // The bulk functions pick their vector unit on first use: here, off the audio thread.
+    double nothing = 0.0;
+    VectorMath::sin(&nothing, 0, arithmetic);
+    VectorMath::tanh(&nothing, &nothing, 0, arithmetic);
 
     // A channel count the views cannot carry would index past the channel weights.
     if (p.num_channels < 0 || static_cast<std::uint32_t>(p.num_channels) > max_channels)
@@ -172,10 +178,13 @@ bool SubEngine::build_(const StaticParameters& p)
         s.peak_bins = static_cast<std::uint32_t>(std::clamp(bins, 0.0, static_cast<double>(size)));
         s.magnitude.assign(size, 0.0);
         s.phase_advance.assign(s.num_bins, 0.0);
+        s.bin_phase.assign(s.num_bins, 0.0);
+        s.previous_phase.assign(s.num_bins, 0.0);
         fill_phase_advance(s);
     }
 
     auto& picker = s.picker;
+    picker.arithmetic = arithmetic;
     if (!picker.cepstrum_fft.init(order, 2))
         return false;
     picker.cepstrum_buffer.assign(size, 0.0);
@@ -199,8 +208,11 @@ bool SubEngine::build_(const StaticParameters& p)
     s.loudness.reset();
 
     for (auto& chirp : s.chirps)
+    {
         if (!chirp.setup(rate, static_cast<std::uint32_t>(s.hop)))
             return false;
+        chirp.set_arithmetic(arithmetic);
+    }
 
     s.history_ring.assign(3, std::array<SubFrame, 3>{});
     s.ring_index = 0;
@@ -215,12 +227,14 @@ bool SubEngine::build_(const StaticParameters& p)
 
     s.channel_states.resize(channels);
     for (auto& channel : s.channel_states)
-        if (!channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins, rate))
+        if (!channel.prepare(static_cast<std::uint32_t>(s.hop), s.num_bins, rate, arithmetic))
             return false;
 
     s.low_band_filter.prepare(static_cast<std::uint32_t>(2 * s.hop + 1), rate / 2, s.bin_width);
+    s.low_band_filter.arithmetic = arithmetic;
 
     s.saturator.prepare(rate, channels, static_cast<std::uint32_t>(s.hop));
+    s.saturator.arithmetic = arithmetic;
     if (!s.saturator.design_envelope(100.0, 0.5))
         return false;
 
@@ -235,7 +249,7 @@ bool SubEngine::build_(const StaticParameters& p)
         s.saturation_view.channel_data[c] = s.channel_states[c].low_band.data();
 
     for (auto& meter : s.sub_meter)
-        if (!meter.prepare(rate))
+        if (!meter.prepare(rate, arithmetic))
             return false;
 
     s.silence_limit = s.hop + s.three_hops + std::uint64_t{32768} * n;

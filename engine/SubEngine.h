@@ -3,6 +3,7 @@
 // allocates, locks or throws.
 #pragma once
 
+#include "Arithmetic.h"
 #include "BufferView.h"
 #include "DynamicParameters.h"
 #include "LevelSnapshot.h"
@@ -21,7 +22,9 @@ class SubEngine
 {
 public:
     // No engine when the settings are refused (sample rate, channel layout, analysis limits).
-    static std::unique_ptr<SubEngine> construct(const StaticParameters& parameters);
+    // Exact arithmetic is the reference that tests hold the fast path to.
+    static std::unique_ptr<SubEngine> construct(const StaticParameters& parameters,
+                                                Arithmetic arithmetic = Arithmetic::fast);
 
     ~SubEngine();
     SubEngine(const SubEngine&) = delete;
@@ -43,7 +46,7 @@ private:
 
     using FrameSet = std::vector<std::vector<double>>;
 
-    bool build_(const StaticParameters& parameters);
+    bool build_(const StaticParameters& parameters, Arithmetic arithmetic);
     void exchange_(BufferView<float>& view, std::uint64_t count) noexcept;
     // One hop: on entry the input just gathered, on return the output to hand out next.
     void process_frame(FrameSet& frame) noexcept;

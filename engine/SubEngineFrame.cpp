@@ -5,6 +5,8 @@
 #include "SaturationStage.h"
 #include "StageTimer.h"
 #include "SubEngineState.h"
+#include "VectorMath.h"
+#include "WideLoop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,25 +27,28 @@ std::complex<double> unit_phasor(std::complex<double> x) noexcept
 }
 // True when no value is a NaN or an infinity (all exponent bits set), checked on the bits so that
 // the loop vectorises.
-bool all_finite(const std::vector<double>& values) noexcept
+CORVANE_WIDE_LOOP bool all_finite(const double* values, std::size_t count) noexcept
 {
     constexpr std::uint64_t exponent = 0x7ff0000000000000ull;
     std::uint64_t non_finite = 0;
-    for (double v : values)
+    for (std::size_t i = 0; i < count; ++i)
     {
         std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
+        std::memcpy(&bits, values + i, sizeof bits);
         non_finite |= (bits & exponent) == exponent;
     }
     return non_finite == 0;
 }
 
+bool all_finite(const std::vector<double>& values) noexcept
+{
+    return all_finite(values.data(), values.size());
+}
+
 // Multiplies a hop by a ramp; the hop's length is a power of two (see Ramp::increment). The
 // counters are 32-bit so that their conversion to double vectorises.
-void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, double inverse) noexcept
+CORVANE_WIDE_LOOP void ramp_loop(double* __restrict x, std::size_t count, double current, double step) noexcept
 {
-    const double current = ramp.current;
-    const double step = ramp.increment(inverse);
     const auto length = static_cast<std::int32_t>(count);
     if (step == 0.0)
     {
@@ -55,12 +60,15 @@ void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, doubl
         x[n] *= current + static_cast<double>(n) * step;
 }
 
-// x += y times a ramp, the same way.
-void add_ramped(double* __restrict x, const double* __restrict y, std::size_t count, const Ramp& ramp,
-                double inverse) noexcept
+void apply_ramp(double* __restrict x, std::size_t count, const Ramp& ramp, double inverse) noexcept
 {
-    const double current = ramp.current;
-    const double step = ramp.increment(inverse);
+    ramp_loop(x, count, ramp.current, ramp.increment(inverse));
+}
+
+// x += y times a ramp, the same way.
+CORVANE_WIDE_LOOP void add_ramped_loop(double* __restrict x, const double* __restrict y, std::size_t count,
+                                       double current, double step) noexcept
+{
     const auto length = static_cast<std::int32_t>(count);
     if (step == 0.0)
     {
@@ -70,6 +78,86 @@ void add_ramped(double* __restrict x, const double* __restrict y, std::size_t co
     }
     for (std::int32_t n = 0; n < length; ++n)
         x[n] += y[n] * (current + static_cast<double>(n) * step);
+}
+
+void add_ramped(double* __restrict x, const double* __restrict y, std::size_t count, const Ramp& ramp,
+                double inverse) noexcept
+{
+    add_ramped_loop(x, y, count, ramp.current, ramp.increment(inverse));
+}
+
+// Four partial sums side by side: the additions need not wait on each other.
+CORVANE_WIDE_LOOP void add_squares(const double* __restrict x, std::size_t count, double* __restrict totals) noexcept
+{
+    double sums[4] = {totals[0], totals[1], totals[2], totals[3]};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+            sums[j] += x[i + j] * x[i + j];
+    for (; i < count; ++i)
+        sums[0] += x[i] * x[i];
+    for (std::size_t j = 0; j < 4; ++j)
+        totals[j] = sums[j];
+}
+
+CORVANE_WIDE_LOOP void multiply(double* __restrict out, const double* __restrict a, const double* __restrict b,
+                                std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = a[i] * b[i];
+}
+
+CORVANE_WIDE_LOOP void add(double* __restrict out, const double* __restrict a, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] += a[i];
+}
+
+// mixed[k] += weight(k) x[k] over interleaved complex values, the weight gliding across the bins
+// as Ramp::at has it.
+CORVANE_WIDE_LOOP void add_weighted(double* __restrict mixed, const double* __restrict x, std::size_t bins,
+                                    double current, double target) noexcept
+{
+    if (current == target)
+    {
+        for (std::size_t i = 0; i < 2 * bins; ++i)
+            mixed[i] += current * x[i];
+        return;
+    }
+    const double length = static_cast<double>(bins);
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        const double weight = current + static_cast<double>(k) * (target - current) / length;
+        mixed[2 * k] += weight * x[2 * k];
+        mixed[2 * k + 1] += weight * x[2 * k + 1];
+    }
+}
+
+// x[k] := x[k] g[k] w[k] over interleaved complex values.
+CORVANE_WIDE_LOOP void shape_spectrum(double* __restrict x, const double* __restrict g, const double* __restrict w,
+                                      std::size_t bins) noexcept
+{
+    for (std::size_t k = 0; k < bins; ++k)
+    {
+        x[2 * k] = x[2 * k] * g[k] * w[k];
+        x[2 * k + 1] = x[2 * k + 1] * g[k] * w[k];
+    }
+}
+
+// out[n] = first[n] + gain y[n] w[n]
+CORVANE_WIDE_LOOP void overlap_first(double* __restrict out, const double* __restrict first, const double* __restrict y,
+                                     const double* __restrict w, double gain, std::size_t count) noexcept
+{
+    for (std::size_t n = 0; n < count; ++n)
+        out[n] = first[n] + gain * y[n] * w[n];
+}
+
+// accumulator[n] += gain y[n] w[n]
+CORVANE_WIDE_LOOP void overlap_add(double* __restrict accumulator, const double* __restrict y,
+                                   const double* __restrict w, double gain, std::size_t count) noexcept
+{
+    for (std::size_t n = 0; n < count; ++n)
+        accumulator[n] += gain * y[n] * w[n];
 }
 
 } // namespace
@@ -84,17 +172,9 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     StageTimer timer;
     recover_from_non_finite_();
 
-    // Four partial sums side by side: the additions need not wait on each other.
     double sums[4] = {0.0, 0.0, 0.0, 0.0};
     for (const auto& channel : frame)
-    {
-        std::size_t i = 0;
-        for (; i + 4 <= channel.size(); i += 4)
-            for (std::size_t j = 0; j < 4; ++j)
-                sums[j] += channel[i + j] * channel[i + j];
-        for (; i < channel.size(); ++i)
-            sums[0] += channel[i] * channel[i];
-    }
+        add_squares(channel.data(), channel.size(), sums);
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     s.frame_rms = static_cast<float>(std::sqrt(sum / static_cast<double>(channels * s.hop_size)));
     // A non-finite sample stays in the analysis window for four frames and in the overlap-add for
@@ -108,6 +188,7 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     const bool cepstrum_ready = prepare_cepstrum_();
     // This frame's spectrum is the next one's predecessor. Nothing after the cepstrum reads the
     // mixed spectrum, and the next frame clears it, so the two buffers can simply trade places.
+    s.bin_phase.swap(s.previous_phase);
     if (s.previous_spectrum.size() == s.mixed_spectrum.size())
         s.previous_spectrum.swap(s.mixed_spectrum);
     else
@@ -148,13 +229,11 @@ bool SubEngine::analyse_channels_(const FrameSet& frame) noexcept
         const double* w = s.window.data();
         for (const auto& previous : channel.history.frames)
         {
-            for (std::size_t i = 0; i < hop; ++i)
-                out[i] = previous[i] * w[i];
+            multiply(out, previous.data(), w, hop);
             out += hop;
             w += hop;
         }
-        for (std::size_t i = 0; i < hop; ++i)
-            out[i] = input[i] * w[i];
+        multiply(out, input.data(), w, hop);
 
         channel.history.rotate();
         std::copy(input.begin(), input.end(), channel.history.newest().begin());
@@ -170,21 +249,8 @@ bool SubEngine::analyse_channels_(const FrameSet& frame) noexcept
         auto& ramp = s.channel_weight_ramp[c];
         const auto& spectrum = s.channel_states[c].spectrum;
         if (spectrum.size() == s.mixed_spectrum.size())
-        {
-            auto* mixed = s.mixed_spectrum.data();
-            if (ramp.current == ramp.target)
-            {
-                const double weight = ramp.current;
-                for (std::size_t k = 0; k < spectrum.size(); ++k)
-                    mixed[k] += weight * spectrum[k];
-            }
-            else
-            {
-                const double length = static_cast<double>(spectrum.size());
-                for (std::size_t k = 0; k < spectrum.size(); ++k)
-                    mixed[k] += ramp.at(static_cast<double>(k), length) * spectrum[k];
-            }
-        }
+            add_weighted(reinterpret_cast<double*>(s.mixed_spectrum.data()),
+                         reinterpret_cast<const double*>(spectrum.data()), spectrum.size(), ramp.current, ramp.target);
         ramp.advance();
     }
     return true;
@@ -202,18 +268,16 @@ bool SubEngine::find_candidates_() noexcept
 
     // Only the searched bins are ever read: refine and measure just those.
     const std::size_t searched = s.peak_bins;
-    const auto& x = s.mixed_spectrum;
+    const auto* x = reinterpret_cast<const double*>(s.mixed_spectrum.data());
     for (std::size_t k = 0; k < searched; ++k)
         s.bin_frequency[k] = static_cast<double>(k) * s.bin_width;
+    VectorMath::phases(x, s.bin_phase.data(), searched, s.arithmetic);
     if (!s.previous_spectrum.empty())
     {
         const double scale = s.bin_width * static_cast<double>(s.overlap_factor) / two_pi;
         for (std::size_t k = 0; k < searched; ++k)
         {
-            const auto& previous = s.previous_spectrum[k];
-            double d = std::fmod(std::atan2(x[k].imag(), x[k].real())
-                                     - std::atan2(previous.imag(), previous.real()) - s.phase_advance[k],
-                                 two_pi);
+            double d = std::fmod(s.bin_phase[k] - s.previous_phase[k] - s.phase_advance[k], two_pi);
             if (d < 0.0)
                 d += two_pi;
             if (d >= pi)
@@ -221,8 +285,7 @@ bool SubEngine::find_candidates_() noexcept
             s.bin_frequency[k] += d * scale;
         }
     }
-    for (std::size_t k = 0; k < searched; ++k)
-        s.magnitude[k] = std::hypot(x[k].real(), x[k].imag());
+    VectorMath::magnitudes(x, s.magnitude.data(), searched, s.arithmetic);
 
     PeakSearch::for_each_peak(s.magnitude.data(), searched,
                               [this, threshold](std::size_t p) { examine_peak_(p, threshold); });
@@ -294,8 +357,9 @@ bool SubEngine::prepare_cepstrum_() noexcept
     const std::size_t bins = std::min<std::size_t>(picker.cepstrum_bins, s.mixed_spectrum.size());
 
     std::fill(buffer.begin(), buffer.end(), 0.0);
-    for (std::size_t k = 0; k < bins; ++k)
-        buffer[k] = std::log(std::abs(s.mixed_spectrum[k]));
+    VectorMath::magnitudes(reinterpret_cast<const double*>(s.mixed_spectrum.data()), buffer.data(), bins,
+                           s.arithmetic);
+    VectorMath::log(buffer.data(), bins, s.arithmetic);
     for (std::size_t j = 1; j < bins; ++j)
         buffer[size - j] = buffer[j];
     return picker.cepstrum_fft.forward(buffer, picker.cepstrum_spectrum);
@@ -377,10 +441,13 @@ bool SubEngine::delay_originals_(const FrameSet& frame) noexcept
         if (channel.delay_line.size() != 1 || frame[c].size() != channel.original.size())
             return false;
         auto& line = channel.delay_line[0];
-        // The oldest hop leaves, the input hop joins at the end.
-        std::copy_n(line.begin(), hop, channel.original.begin());
-        std::copy(line.begin() + static_cast<std::ptrdiff_t>(hop), line.end(), line.begin());
-        std::copy(frame[c].begin(), frame[c].end(), line.end() - static_cast<std::ptrdiff_t>(hop));
+        if (line.size() != 3 * hop || channel.delay_start % hop != 0 || channel.delay_start >= line.size())
+            return false;
+        // The oldest hop leaves, the input hop takes its place and becomes the newest.
+        double* oldest = line.data() + channel.delay_start;
+        std::copy_n(oldest, hop, channel.original.begin());
+        std::copy(frame[c].begin(), frame[c].end(), oldest);
+        channel.delay_start = static_cast<std::uint32_t>((channel.delay_start + hop) % line.size());
     }
     return true;
 }
@@ -409,29 +476,27 @@ bool SubEngine::build_low_bands_() noexcept
         auto& spectrum = channel.spectrum;
         if (spectrum.size() != filter.bins || filter.weighting.size() != filter.bins)
             return false;
-        for (std::size_t k = 0; k < spectrum.size(); ++k)
-            spectrum[k] = spectrum[k] * filter.gain_curve[k] * filter.weighting[k];
+        shape_spectrum(reinterpret_cast<double*>(spectrum.data()), filter.gain_curve.data(), filter.weighting.data(),
+                       spectrum.size());
 
-        if (!s.analysis_fft.inverse_consuming(spectrum, s.analysis_buffer))
+        if (!s.analysis_fft.inverse_consuming_unscaled(spectrum, s.analysis_buffer))
             return false;
 
         auto& low_band = channel.low_band;
         if (low_band.size() != hop || s.analysis_buffer.size() != 4 * hop)
             return false;
-        const double gain = channel.overlap_gain;
+        // The transform's 1/N is a power of two: folded into the overlap gain, it changes no bit.
+        const double gain = channel.overlap_gain * s.analysis_fft.inverse_scale();
         const double* y = s.analysis_buffer.data();
         const double* w = s.window.data();
         auto& overlap = channel.overlap;
-        for (std::size_t n = 0; n < hop; ++n)
-            low_band[n] = overlap.frames[0][n] + gain * y[n] * w[n];
+        overlap_first(low_band.data(), overlap.frames[0].data(), y, w, gain, hop);
         overlap.rotate();
         std::fill(overlap.newest().begin(), overlap.newest().end(), 0.0);
         for (std::size_t j = 0; j < 3; ++j)
         {
             const std::size_t offset = (j + 1) * hop;
-            double* accumulator = overlap.frames[j].data();
-            for (std::size_t n = 0; n < hop; ++n)
-                accumulator[n] += gain * y[offset + n] * w[offset + n];
+            overlap_add(overlap.frames[j].data(), y + offset, w + offset, gain, hop);
         }
 
         // The drives feed the low band and the subs into the saturation path.
@@ -454,7 +519,7 @@ bool SubEngine::saturate_() noexcept
     if (view.num_channels != s.saturator.num_channels || view.num_samples != s.saturator.num_samples
         || s.saturation_filter.stage_states.size() != view.num_channels)
         return false;
-    SaturationStage::run(s.saturator, s.saturation_filter, view);
+    SaturationStage::run(s.saturator, s.saturation_filter, view, s.has_lfe ? s.lfe_channel : view.num_channels);
 
     const double inverse = 1.0 / static_cast<double>(s.hop_size);
     for (std::size_t sub = 0; sub < 3; ++sub)
@@ -492,8 +557,7 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
         apply(channel.low_band, s.sat_enable);
         auto& out = frame[c];
         if (!out.empty() && out.size() == channel.low_band.size())
-            for (std::size_t n = 0; n < out.size(); ++n)
-                out[n] += channel.low_band[n];
+            add(out.data(), channel.low_band.data(), out.size());
     }
 
     // With an LFE channel the subs go there alone; otherwise into every channel.
@@ -504,8 +568,7 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
         auto& out = frame[c];
         for (const auto& sub : s.rendered_sub)
             if (sub.size() == out.size())
-                for (std::size_t n = 0; n < out.size(); ++n)
-                    out[n] += sub[n];
+                add(out.data(), sub.data(), out.size());
     }
 
     for (std::size_t c = 0; c < s.channel_states.size(); ++c)

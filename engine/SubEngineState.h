@@ -1,6 +1,7 @@
 // Everything a SubEngine owns, in one record sized at construction.
 #pragma once
 
+#include "Arithmetic.h"
 #include "CandidatePicker.h"
 #include "ChannelState.h"
 #include "ContiguousChirp.h"
@@ -63,6 +64,10 @@ struct SubEngineState
     std::vector<double> bin_frequency;
     std::vector<std::complex<double>> previous_spectrum;
     std::vector<double> magnitude;
+    // arg of this frame's and of the previous frame's mixed bins (the searched ones): each bin's
+    // phase is taken once and serves two frames.
+    std::vector<double> bin_phase;
+    std::vector<double> previous_phase;
     double peak_prominence = 1.0;
 
     CandidatePicker picker;
@@ -122,6 +127,7 @@ struct SubEngineState
     // Frames left in which the overlap-add accumulators are checked for NaN: only after a hop of
     // input that was not finite can they hold any.
     std::uint32_t recovery_frames = 0;
+    Arithmetic arithmetic = Arithmetic::fast;
 };
 
 } // namespace zv::corvane::v1

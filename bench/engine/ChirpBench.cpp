@@ -1,5 +1,5 @@
 // The three sub oscillators rendering one 48 kHz frame (hop 1024) each, towards targets that
-// change every frame: the sines in bulk against one std::sin per sample.
+// change every frame: the sines in bulk (exact and fast) against one std::sin per sample.
 #include "engine/ContiguousChirp.h"
 
 #include <benchmark/benchmark.h>
@@ -35,13 +35,14 @@ std::vector<std::array<Target, 3>> make_targets()
     return targets;
 }
 
-template <SineEvaluation E> void chirps(benchmark::State& state)
+template <SineEvaluation E, Arithmetic A = Arithmetic::exact> void chirps(benchmark::State& state)
 {
     std::array<ContiguousChirp<double, E>, 3> chirp;
     std::array<std::vector<double>, 3> rendered;
     for (std::size_t s = 0; s < 3; ++s)
     {
         chirp[s].setup(rate, hop);
+        chirp[s].set_arithmetic(A);
         chirp[s].design(10.0, 0.5, 90.0 * double(1 << s), 2.4);
         rendered[s].assign(hop, 0.0);
     }
@@ -68,6 +69,11 @@ void chirps_bulk_sine(benchmark::State& state)
     chirps<SineEvaluation::bulk>(state);
 }
 
+void chirps_fast_bulk_sine(benchmark::State& state)
+{
+    chirps<SineEvaluation::bulk, Arithmetic::fast>(state);
+}
+
 void chirps_std_sin(benchmark::State& state)
 {
     chirps<SineEvaluation::scalar>(state);
@@ -76,3 +82,4 @@ void chirps_std_sin(benchmark::State& state)
 
 BENCHMARK(chirps_std_sin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(chirps_bulk_sine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(chirps_fast_bulk_sine)->Unit(benchmark::kMicrosecond);

@@ -19,7 +19,10 @@ double threadSeconds()
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void engine(benchmark::State& state)
+// With `timed`, every block's own processor time is read for the percentile and the worst block;
+// reading the thread's clock is a system call that costs about as much as a 64-sample block's
+// work, so the speed is measured in a run without it.
+template <bool timed> void run(benchmark::State& state)
 {
     zv::bench::flushDenormals();
     const int rate = static_cast<int>(state.range(0));
@@ -34,7 +37,8 @@ void engine(benchmark::State& state)
     std::vector<std::vector<float>> buffers(static_cast<std::size_t>(channels), std::vector<float>(block));
     std::size_t position = 0;
     std::vector<double> costs;
-    costs.reserve(1 << 22);
+    if (timed)
+        costs.reserve(1 << 22);
     std::size_t blocks = 0;
 
     for (auto _ : state)
@@ -52,18 +56,29 @@ void engine(benchmark::State& state)
         for (std::size_t c = 0; c < buffers.size(); ++c)
             view.channel_data[c] = buffers[c].data();
 
-        const double start = threadSeconds();
-        engine->update(settings);
-        engine->process(view);
-        const double seconds = threadSeconds() - start;
-        // The first second fills the pipeline; after it every block is representative.
-        if (++blocks * block > static_cast<std::size_t>(rate) && costs.size() < costs.capacity())
-            costs.push_back(seconds);
+        if constexpr (timed)
+        {
+            const double start = threadSeconds();
+            engine->update(settings);
+            engine->process(view);
+            const double seconds = threadSeconds() - start;
+            // The first second fills the pipeline; after it every block is representative.
+            if (++blocks * block > static_cast<std::size_t>(rate) && costs.size() < costs.capacity())
+                costs.push_back(seconds);
+        }
+        else
+        {
+            engine->update(settings);
+            engine->process(view);
+        }
         benchmark::ClobberMemory();
     }
-    const double audio = static_cast<double>(state.iterations() * block) / rate;
-    state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
     state.counters["block_us"] = 1e6 * static_cast<double>(block) / rate;
+    if constexpr (!timed)
+    {
+        const double audio = static_cast<double>(state.iterations() * block) / rate;
+        state.counters["x_realtime"] = benchmark::Counter(audio, benchmark::Counter::kIsRate);
+    }
     if (!costs.empty())
     {
         std::sort(costs.begin(), costs.end());
@@ -71,9 +86,29 @@ void engine(benchmark::State& state)
         state.counters["worst_block_us"] = 1e6 * costs.back();
     }
 }
+
+void engine(benchmark::State& state)
+{
+    run<false>(state);
+}
+
+void engine_blocks(benchmark::State& state)
+{
+    run<true>(state);
+}
 } // namespace
 
 BENCHMARK(engine)
+    ->ArgNames({"rate", "channels", "block"})
+    ->Args({48000, 2, 64})
+    ->Args({48000, 2, 512})
+    ->Args({48000, 6, 64})
+    ->Args({48000, 6, 512})
+    ->Args({96000, 2, 64})
+    ->Args({96000, 2, 512})
+    ->MinTime(3.0);
+
+BENCHMARK(engine_blocks)
     ->ArgNames({"rate", "channels", "block"})
     ->Args({48000, 2, 64})
     ->Args({48000, 2, 512})

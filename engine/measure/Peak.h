@@ -1,6 +1,7 @@
 // Peak level: the largest magnitude over all channels and samples of a block.
 #pragma once
 
+#include "engine/WideLoop.h"
 #include "engine/measure/Interface.h"
 
 #include <algorithm>
@@ -9,6 +10,26 @@
 
 namespace zv::audio::measure
 {
+
+// Four running maxima side by side over one channel; the largest of them is the same whatever the
+// order. Internal to each file that uses it, as its builds per vector unit are.
+template <typename T>
+CORVANE_WIDE_LOOP static void running_peaks(const T* __restrict data, std::uint64_t count, T* __restrict maxima) noexcept
+{
+    // Sixteen maxima in registers, so that the comparisons need not wait on each other; a maximum
+    // is the same however the values are grouped.
+    T peak[16];
+    for (int j = 0; j < 16; ++j)
+        peak[j] = maxima[j % 4];
+    std::uint64_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        for (int j = 0; j < 16; ++j)
+            peak[j] = std::max(peak[j], std::abs(data[i + j]));
+    for (; i < count; ++i)
+        peak[0] = std::max(peak[0], std::abs(data[i]));
+    for (int j = 0; j < 4; ++j)
+        maxima[j] = std::max(std::max(peak[j], peak[j + 4]), std::max(peak[j + 8], peak[j + 12]));
+}
 
 template <typename T>
 class Peak final : public Interface<T>
@@ -21,19 +42,10 @@ public:
     {
         if (block.num_channels == 0 || block.num_samples == 0)
             return true;
-        // Four running maxima side by side; the largest of them is the same whatever the order.
         T peak[4] = {0, 0, 0, 0};
-        const std::uint64_t count = block.num_samples;
         for (std::uint32_t c = 0; c < block.num_channels; ++c)
             if (const T* data = block.channel_data[c])
-            {
-                std::uint64_t i = 0;
-                for (; i + 4 <= count; i += 4)
-                    for (int j = 0; j < 4; ++j)
-                        peak[j] = std::max(peak[j], std::abs(data[i + j]));
-                for (; i < count; ++i)
-                    peak[0] = std::max(peak[0], std::abs(data[i]));
-            }
+                running_peaks(data, block.num_samples, peak);
         const T largest = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
         level_ = largest > 0 ? 20 * std::log10(largest) : -std::numeric_limits<T>::infinity();
         return true;

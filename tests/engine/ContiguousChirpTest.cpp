@@ -257,25 +257,32 @@ TEST_F(ChirpFixture, DeviationLimitsWhileActive)
 
 TEST_F(ChirpFixture, BulkSinesMatchTheReference)
 {
-    ContiguousChirp<double, SineEvaluation::scalar> reference;
-    ASSERT_TRUE(reference.setup(rate, hop));
-    std::vector<double> expected(hop);
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> frequency(10.0, 160.0);
-    std::uniform_real_distribution<double> phase(-pi, pi);
-    double worst = 0.0;
-    for (int k = 0; k < 30; ++k)
+    // The fast sines reduce the ever-growing phase themselves: checked far past 2 pi too.
+    for (const Arithmetic arithmetic : {Arithmetic::exact, Arithmetic::fast})
     {
-        const double f = k % 9 == 8 ? 0.0 : frequency(random); // some decays among the glides
-        const double theta = phase(random);
-        render(f, theta, 0.7);
-        ASSERT_TRUE(reference.render(expected.data(), hop, f, theta, 0.7));
-        for (std::uint32_t n = 0; n < hop; ++n)
-            worst = std::max(worst, std::fabs(frame[n] - expected[n]));
-        EXPECT_EQ(chirp.phase(), reference.phase());
-        EXPECT_EQ(chirp.state(), reference.state());
+        ASSERT_TRUE(chirp.setup(rate, hop));
+        chirp.set_arithmetic(arithmetic);
+        ContiguousChirp<double, SineEvaluation::scalar> reference;
+        ASSERT_TRUE(reference.setup(rate, hop));
+        std::vector<double> expected(hop);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> frequency(10.0, 160.0);
+        std::uniform_real_distribution<double> phase(-pi, pi);
+        double worst = 0.0;
+        for (int k = 0; k < 300; ++k)
+        {
+            const double f = k % 9 == 8 ? 0.0 : frequency(random); // some decays among the glides
+            const double theta = phase(random);
+            render(f, theta, 0.7);
+            ASSERT_TRUE(reference.render(expected.data(), hop, f, theta, 0.7));
+            for (std::uint32_t n = 0; n < hop; ++n)
+                worst = std::max(worst, std::fabs(frame[n] - expected[n]));
+            ASSERT_EQ(chirp.phase(), reference.phase());
+            ASSERT_EQ(chirp.state(), reference.state());
+        }
+        EXPECT_GT(std::fabs(chirp.phase()), 1000.0);
+        EXPECT_LT(worst, 1e-13) << static_cast<int>(arithmetic);
     }
-    EXPECT_LT(worst, 1e-13);
 }
 
 TEST_F(ChirpFixture, ResetKeepsStateFramesAndRenderDoesNotAllocate)

@@ -85,3 +85,31 @@ TEST(LevelMeter, OneSampleAndReset)
     EXPECT_DOUBLE_EQ(rms.level(), rmsLevel);
     EXPECT_DOUBLE_EQ(rmsLevel, 20.0 * std::log10(std::sqrt((0.25 + 1.0 + 0.0625) / 3.0)));
 }
+
+TEST(LevelMeter, FastArithmeticReadsTheSameLevels)
+{
+    // Sixteen partial sums round differently but read the same; the peak is grouping-free. Odd
+    // lengths run the loops' tails, two channels the sums across channels.
+    for (const std::size_t n : {std::size_t{1}, std::size_t{15}, std::size_t{1024}, std::size_t{1027}})
+    {
+        const std::vector<double> a = sine(0.7, n);
+        std::vector<double> b = sine(0.2, n);
+        b[n / 2] = -0.9;
+        BufferView<double> view;
+        view.num_channels = 2;
+        view.num_samples = n;
+        view.channel_data[0] = const_cast<double*>(a.data());
+        view.channel_data[1] = b.data();
+        zv::audio::measure::RMS<double> exact;
+        zv::audio::measure::RMS<double> wide(true);
+        ASSERT_TRUE(exact.process(view) && wide.process(view));
+        EXPECT_NEAR(wide.level(), exact.level(), 1e-12) << n;
+
+        LevelMeter slow;
+        LevelMeter fast;
+        ASSERT_TRUE(slow.prepare(48000) && fast.prepare(48000, Arithmetic::fast));
+        ASSERT_TRUE(slow.process(b) && fast.process(b));
+        EXPECT_EQ(fast.peak(), slow.peak()) << n;
+        EXPECT_NEAR(fast.rms(), slow.rms(), 1e-12) << n;
+    }
+}

@@ -1,0 +1,60 @@
+// One LV2 plug-in instance as a block-based host runs it: every port connected to a buffer of
+// the host, control inputs at their defaults unless set, and the time spent inside run().
+#pragma once
+
+#include <lilv/lilv.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zv::bench
+{
+
+class Lv2Plugin
+{
+public:
+    // Instantiates `uri` from `world` at `rate` for blocks of at most `maxBlock` samples, with
+    // the named control inputs set and the given patch:Set messages (parameter URI -> value)
+    // sent with the first block. Throws std::runtime_error when the plug-in cannot be run.
+    Lv2Plugin(LilvWorld* world, const std::string& uri, double rate, std::uint32_t maxBlock,
+              const std::map<std::string, float>& controls,
+              const std::map<std::string, float>& parameters);
+    ~Lv2Plugin();
+    Lv2Plugin(const Lv2Plugin&) = delete;
+    Lv2Plugin& operator=(const Lv2Plugin&) = delete;
+
+    std::size_t numInputs() const { return inputs_.size(); }
+    std::size_t numOutputs() const { return outputs_.size(); }
+    float* input(std::size_t i) { return inputs_[i].data(); }
+    const float* output(std::size_t i) const { return outputs_[i].data(); }
+
+    // Runs one block of `count` samples from the input buffers into the output buffers and
+    // returns the seconds spent inside the plug-in's run().
+    double run(std::uint32_t count);
+
+    const std::string& name() const { return name_; }
+    std::uint32_t urid(const char* uri);
+
+private:
+    struct AtomPort
+    {
+        std::uint32_t index;
+        bool input;
+        std::vector<std::uint64_t> buffer; // 8-byte aligned, as atoms must be
+    };
+
+    void writeSequence(AtomPort& port, bool withParameters);
+
+    std::string name_;
+    LilvInstance* instance_ = nullptr;
+    std::vector<std::vector<float>> inputs_;
+    std::vector<std::vector<float>> outputs_;
+    std::vector<float> controls_;
+    std::vector<AtomPort> atoms_;
+    std::map<std::string, float> parameters_;
+    bool parametersSent_ = false;
+};
+
+} // namespace zv::bench
