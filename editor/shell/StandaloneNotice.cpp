@@ -7,6 +7,8 @@
 namespace zv::xq::StandaloneNotice
 {
 
+namespace
+{
 void restyle(juce::Component& windowContent)
 {
     for (auto* area : windowContent.getChildren())
@@ -33,6 +35,7 @@ void restyle(juce::Component& windowContent)
         }
     }
 }
+} // namespace
 
 void restyleAround(juce::Component& editor)
 {

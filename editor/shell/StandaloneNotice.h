@@ -7,12 +7,9 @@
 namespace zv::xq::StandaloneNotice
 {
 
-// Gives the bar's label and button, wherever they sit among windowContent's children, colours
-// that read on the bar. Other components are left as they are.
-void restyle(juce::Component& windowContent);
-
-// Restyles the window around the editor once the wrapper has finished building it; the bar is
-// added after the editor.
+// Gives the bar's label and button, beside the editor in the wrapper's window, colours that read
+// on the bar, once the wrapper has finished building that window (it adds the bar after the
+// editor). Other components are left as they are.
 void restyleAround(juce::Component& editor);
 
 } // namespace zv::xq::StandaloneNotice
