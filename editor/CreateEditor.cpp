@@ -5,6 +5,7 @@
 #include "editor/look/LookAndFeel_Global.h"
 #include "editor/look/Palette.h"
 #include "editor/shell/PluginEditor.h"
+#include "editor/shell/StandaloneNotice.h"
 
 namespace zv::xq::corvane::v1
 {
@@ -28,6 +29,9 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
     lookAndFeel.setColour(juce::DrawableButton::backgroundOnColourId,
                           juce::Colours::transparentBlack);
     lookAndFeel.setColour(juce::Label::backgroundColourId, palette::colour(22));
+
+    if (wrapperType == wrapperType_Standalone)
+        StandaloneNotice::restyleAround(*editor);
     return editor;
 }
 

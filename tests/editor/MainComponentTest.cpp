@@ -4,6 +4,8 @@
 
 #include "editor/look/Palette.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -94,6 +96,13 @@ TEST_F(MainComponentTest, SoftBypassLayerCoversEverythingButItsButtonAfterATick)
     const auto dimmed = over(juce::Colour(0xb2021929), background);
     EXPECT_TRUE(near(image.getPixelAt(5, 300), dimmed))
         << image.getPixelAt(5, 300).toDisplayString(true);
+    // The way out of bypass stands out on the dimmed window at once.
+    float brightest = 0.0f;
+    const auto button = main->softBypassButton.getBounds();
+    for (int y = button.getY(); y < button.getBottom(); ++y)
+        for (int x = button.getX(); x < button.getRight(); ++x)
+            brightest = std::max(brightest, image.getPixelAt(x, y).getPerceivedBrightness());
+    EXPECT_GT(brightest, 0.8f);
     writeSnapshot(paint(*editor), "shell-soft-bypass-on");
 
     processor.setSoftBypass(false);

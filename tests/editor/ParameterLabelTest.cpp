@@ -54,6 +54,8 @@ protected:
     }
 
     TestMainComponent main{processor};
+    // A parameter of the test's own; declared before the labels, so it outlives any attached one.
+    std::unique_ptr<juce::AudioParameterFloat> ownParameter;
     std::vector<std::unique_ptr<ParameterLabel>> labels;
 };
 
@@ -194,13 +196,14 @@ TEST_F(ParameterLabelTest, TypedNumbersSetTheParameterInOneGesture)
 
 TEST_F(ParameterLabelTest, RangeBelowZeroReadsAnUnsignedEntryAsNegative)
 {
-    juce::AudioParameterFloat threshold{juce::ParameterID{"threshold", 1}, "Threshold",
-                                        juce::NormalisableRange<float>(-60.0f, 0.0f, 0.1f), -20.0f};
-    ParameterLabel& label = addLabel(&threshold, 1, " dB");
+    ownParameter = std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{"threshold", 1}, "Threshold",
+        juce::NormalisableRange<float>(-60.0f, 0.0f, 0.1f), -20.0f);
+    ParameterLabel& label = addLabel(ownParameter.get(), 1, " dB");
     commit(label, "6");
-    EXPECT_FLOAT_EQ(threshold.get(), -6.0f);
+    EXPECT_FLOAT_EQ(ownParameter->get(), -6.0f);
     commit(label, "-12,5");
-    EXPECT_FLOAT_EQ(threshold.get(), -12.5f);
+    EXPECT_FLOAT_EQ(ownParameter->get(), -12.5f);
 }
 
 TEST_F(ParameterLabelTest, TextThatIsNoNumberLeavesTheParameterAlone)

@@ -85,6 +85,18 @@ int backgroundPixels(const juce::Image& image)
     return count;
 }
 
+// Counts the pixels of an area for which `matches` holds.
+template <typename Predicate>
+int countPixels(const juce::Image& image, juce::Rectangle<int> area, Predicate matches)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (matches(image.getPixelAt(x, y)))
+                ++count;
+    return count;
+}
+
 class HostedEditor : public ::testing::TestWithParam<FormatCase>
 {
 protected:
@@ -242,6 +254,21 @@ TEST(Standalone, ShowsTheProductWindow)
     const auto shown = grabScreen(*window);
     writeSnapshot(shown, "standalone");
     EXPECT_GT(backgroundPixels(shown), 1000) << "the product window is drawn";
+
+    // A fresh start mutes the input, and the wrapper's light bar saying so sits right above the
+    // editor: its text and its button's text must read dark on it, with no dark label fill.
+    const int frame = (shown.getWidth() - designWidth) / 2;
+    const auto bar = juce::Rectangle<int>(frame, shown.getHeight() - frame - designHeight - 30,
+                                          designWidth, 29);
+    const auto button = bar.withLeft(bar.getRight() - 72);
+    const auto dark = [](juce::Colour c) { return c.getPerceivedBrightness() < 0.3f; };
+    const auto labelFill = [](juce::Colour c) { return c.getARGB() == 0xff01111du; };
+    EXPECT_GT(countPixels(shown, bar, [](juce::Colour c) { return c.getARGB() == 0xfffafad2u; }),
+              4 * bar.getWidth())
+        << "the bar shows";
+    EXPECT_EQ(countPixels(shown, bar, labelFill), 0);
+    EXPECT_GT(countPixels(shown, bar.withTrimmedRight(75), dark), 200) << "the bar's text";
+    EXPECT_GT(countPixels(shown, button, dark), 50) << "the button's text";
     EXPECT_TRUE(program.isRunning());
     program.kill();
 }

@@ -242,7 +242,9 @@ int main(int argc, char** argv)
     const auto face =
         juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
 
-    const auto lightBlue = colour(17).withAlpha(0.5f);
+    // Opaque: while bypassed the window is dimmed and this picture is the way back, so it must
+    // be the brightest thing in it.
+    const auto lightBlue = colour(17);
     const auto grey = colour(18);
     const std::vector<std::tuple<const char*, int, int, Paint>> images{
         {"logo", 844, 128, [&](auto& g, float w, float h) { drawLogo(g, face, w, h); }},
