@@ -78,6 +78,8 @@ std::uint64_t first_signal(const BufferView<float>& view, std::uint64_t remainin
 
 std::uint32_t rate_multiplier(std::uint32_t r) noexcept
 {
+    if (r > max_sample_rate)
+        return 0;
     if (r >= 48000 && r % 48000 == 0)
         return r / 48000;
     if (r >= 44100 && r % 44100 == 0)

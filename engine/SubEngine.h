@@ -64,9 +64,13 @@ private:
     std::unique_ptr<SubEngineState> state_;
 };
 
+// No audio device runs faster; above it a frame would need huge buffers for nothing.
+constexpr std::uint32_t max_sample_rate = 768000;
+
 // The frame-size multiplier of a sample rate: 0 when the rate is refused.
 std::uint32_t rate_multiplier(std::uint32_t sample_rate) noexcept;
-// Whether an engine can be built at this rate: a multiplier that is a power of two.
+// Whether an engine can be built at this rate: a multiplier that is a power of two, and at
+// most max_sample_rate.
 bool supported_sample_rate(std::uint32_t sample_rate) noexcept;
 
 } // namespace zv::corvane::v1
