@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -407,6 +408,72 @@ private:
 };
 
 constexpr juce::uint32 legacyXmlMagic = 0x21324356; // "VC2!" read as a little-endian word
+
+// Optional sign, digits with an optional point, an optional exponent: what JUCE writes for a
+// number, and nothing its text reader would take besides ("nan", "inf", hexadecimal, junk after
+// the digits, blanks).
+bool isPlainDecimal(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const auto digits = [&p] {
+        int count = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            ++count;
+        return count;
+    };
+    if (*p == '-' || *p == '+')
+        ++p;
+    int mantissa = digits();
+    if (*p == '.')
+    {
+        ++p;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (digits() == 0)
+            return false;
+    }
+    return *p == 0;
+}
+
+// The parameter state reads a stored value as a float: it must be one, and finite.
+bool isFiniteFloat(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+bool isStoredNumber(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return true;
+    if (value.isDouble())
+        return isFiniteFloat(static_cast<double>(value));
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        return isPlainDecimal(text) && isFiniteFloat(text.getDoubleValue());
+    }
+    return false; // bools, binary data, arrays and void read as 0 or 1, not as a stored value
+}
+
+// Every child with an "id" may be a parameter's: JUCE's parameter state matches them by that
+// property alone, whatever their type, and reads "value" from them.
+bool holdsOnlyNumericParameterValues(const juce::ValueTree& tree)
+{
+    static const juce::Identifier idProperty{"id"};
+    static const juce::Identifier valueProperty{"value"};
+    for (const auto& child : tree)
+        if (child.hasProperty(idProperty) && child.hasProperty(valueProperty) &&
+            !isStoredNumber(child.getProperty(valueProperty)))
+            return false;
+    return true;
+}
 } // namespace
 
 juce::ValueTree StateReader::readTree(const void* data, std::size_t numBytes,
@@ -430,6 +497,8 @@ juce::ValueTree StateReader::readTree(const void* data, std::size_t numBytes,
     juce::MemoryInputStream input(data, numBytes, false);
     auto tree = juce::ValueTree::readFromStream(input);
     jassert(input.isExhausted() && tree.hasType(rootType));
+    if (!holdsOnlyNumericParameterValues(tree))
+        return {};
     return tree;
 }
 

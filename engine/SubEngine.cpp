@@ -145,6 +145,7 @@ bool SubEngine::build_(const StaticParameters& p)
     s.input_channels = s.output_channels = s.frame_channels = channels;
     s.frame_set_a.assign(channels, std::vector<double>(s.hop, 0.0));
     s.frame_set_b.assign(channels, std::vector<double>(s.hop, 0.0));
+    s.finite_input.assign(channels, std::vector<double>(s.hop, 0.0));
     s.output_set = &s.frame_set_a;
     s.input_set = &s.frame_set_b;
     s.frame_position = 0;

@@ -47,6 +47,8 @@ private:
     void exchange_(BufferView<float>& view, std::uint64_t count) noexcept;
     // One hop: on entry the input just gathered, on return the output to hand out next.
     void process_frame(FrameSet& frame) noexcept;
+    // The frame itself when every sample is finite, otherwise a copy with those that are not as 0.
+    const FrameSet& finite_input_(const FrameSet& frame) noexcept;
     bool analyse_channels_(const FrameSet& frame) noexcept;
     bool find_candidates_() noexcept;
     void examine_peak_(std::size_t p, float threshold) noexcept;

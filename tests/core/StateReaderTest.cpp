@@ -64,6 +64,37 @@ TEST(StateReader, ReadsEveryValueTypeBack)
     EXPECT_TRUE(back.isEquivalentTo(tree)) << back.toXmlString();
 }
 
+TEST(StateReader, AParameterValueIsAFiniteNumberOrItsExactDecimalText)
+{
+    const struct
+    {
+        juce::var value;
+        bool accepted;
+    } cases[] = {
+        {0.5, true},          {-100, true},           {juce::int64(1) << 40, true},
+        {"-12.5", true},      {"1e-05", true},        {"+3", true},
+        {".5", true},         {"3.4e38", true},       {"nan", false},
+        {"-inf", false},      {"3.5e38", false},      {"0x10", false},
+        {" 1", false},        {"1 ", false},          {"1e", false},
+        {"", false},          {"-", false},           {"12dB", false},
+        {1e300, false},       {true, false},          {juce::var(), false},
+        {juce::Array<juce::var>{1}, false},           {juce::MemoryBlock(4, true), false},
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree(corvane);
+        tree.appendChild(juce::ValueTree("PARAM").setProperty("id", "sat_drive", nullptr)
+                             .setProperty("value", c.value, nullptr),
+                         nullptr);
+        EXPECT_EQ(read(bytesOf(tree)).isValid(), c.accepted) << c.value.toString();
+    }
+
+    // Without an id nothing reads the value as a parameter's.
+    juce::ValueTree loose(corvane);
+    loose.appendChild(juce::ValueTree("notes").setProperty("value", "nan", nullptr), nullptr);
+    EXPECT_TRUE(read(bytesOf(loose)).isValid());
+}
+
 TEST(StateReader, BoundsAreInclusive)
 {
     EXPECT_TRUE(read(bytesOf(nestedTrees(StateReader::maxNestingDepth))).isValid());

@@ -351,6 +351,17 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
         ASSERT_TRUE(good.loadFileAsData(content));
         ASSERT_TRUE(truncated.replaceWithData(content.getData(), content.getSize() / 2));
     }
+    // A value stored as text that JUCE's reader takes for NaN: every sample used to be NaN.
+    const juce::File nanText = folder.getChildFile("nan.zvp");
+    {
+        const juce::File good = writePreset("good for nan.zvp", {{"sat_drive", 30.0f}});
+        juce::FileInputStream in(good);
+        auto tree = juce::ValueTree::readFromStream(in);
+        tree.getChildWithProperty("id", "sat_lowpass").setProperty("value", "nan", nullptr);
+        juce::FileOutputStream stream(nanText);
+        ASSERT_TRUE(stream.openedOk());
+        tree.writeToStream(stream);
+    }
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
 
     const struct
@@ -359,6 +370,7 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
         const char* message;
         int exitCode;
     } cases[] = {
+        {nanText.getFullPathName(), "not a Corvane preset", 1},
         {folder.getChildFile("missing.zvp").getFullPathName(), "no such preset file", 1},
         {folder.getFullPathName(), "no such preset file", 1},
         {text.getFullPathName(), "not a Corvane preset", 1},
