@@ -2,6 +2,12 @@
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 THREADS_DIR  ?= build-threads
+SANITIZE_ALL_DIR ?= build-sanitize-all
+FUZZ_DIR     ?= build-fuzz
+# Seconds each fuzz target runs in `make test`; `make fuzz` runs them for FUZZ_TIME seconds
+# each, side by side (0: until stopped).
+FUZZ_SECONDS ?= 30
+FUZZ_TIME    ?= 0
 JOBS         ?= $(shell nproc)
 PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
@@ -13,7 +19,8 @@ FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all packages configure build run test test-main test-sanitize test-threads bench install clean
+.PHONY: all packages configure build run test test-main test-sanitize test-sanitize-all test-threads \
+        fuzz-build test-fuzz fuzz bench install clean
 
 all: build
 
@@ -37,7 +44,7 @@ run: build
 	@mkdir -p out
 	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav $(RUN_PARAMS)
 
-test: test-main test-sanitize test-threads
+test: test-main test-sanitize test-threads test-fuzz
 
 test-main: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -47,8 +54,45 @@ test-sanitize: packages
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=address
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# The core and the tools too (JUCE built with the sanitizers): too long for every `make test`.
+test-sanitize-all: packages
+	cmake -S . -B $(SANITIZE_ALL_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
+	      -DCORVANE_BENCHMARKS=OFF
+	cmake --build $(SANITIZE_ALL_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
+	      corvane_core_tests corvane_tool_tests
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_ALL_DIR) --output-on-failure -j $(JOBS) -E '^Standalone'
+
+# The readers of outside input (stored states, the renderer's audio files) under libFuzzer with
+# ASan and UBSan, in a clang tree of their own, seeded with a corpus generated here.
+fuzz-build: packages
+	cmake -S . -B $(FUZZ_DIR) -DCORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	rm -rf $(FUZZ_DIR)/seeds
+	$(FUZZ_DIR)/fuzz/corvane-fuzz-seeds $(FUZZ_DIR)/seeds
+	mkdir -p $(FUZZ_DIR)/corpus/state $(FUZZ_DIR)/corpus/audio $(FUZZ_DIR)/crashes
+
+# A crash fails the run; its input is kept in $(FUZZ_DIR)/crashes. In `make test` the mutations
+# start from a fixed seed: a clean checkout tries the same inputs in the same order.
+FUZZ_RUN = $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
+           -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(FUZZ_DIR)/seeds/$(1)
+
+test-fuzz: fuzz-build
+	@for t in state audio; do \
+	  echo "fuzzing the $$t reader for $(FUZZ_SECONDS) s"; \
+	  if ! $(call FUZZ_RUN,$$t) -seed=1 -max_total_time=$(FUZZ_SECONDS) > $(FUZZ_DIR)/$$t.log 2>&1; then \
+	    cat $(FUZZ_DIR)/$$t.log; exit 1; fi; \
+	  grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_DIR)/$$t.log; \
+	done
+
+fuzz: fuzz-build
+	$(call FUZZ_RUN,state) -max_total_time=$(FUZZ_TIME) & \
+	$(call FUZZ_RUN,audio) -max_total_time=$(FUZZ_TIME) & \
+	wait
 
 # The level hand-over between the audio thread and the editor, under ThreadSanitizer.
 test-threads: packages
@@ -72,4 +116,4 @@ bench: build
 	$(BUILD_DIR)/bench/corvane_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREADS_DIR) out
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(SANITIZE_ALL_DIR) $(THREADS_DIR) $(FUZZ_DIR) out

@@ -12,9 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -114,6 +118,33 @@ juce::MemoryBlock wavBytes(juce::uint16 format, juce::uint16 channels, juce::uin
     return out.getMemoryBlock();
 }
 
+// A WAVE_FORMAT_EXTENSIBLE header of PCM with a channel mask that need not match the count.
+juce::MemoryBlock extensibleWavBytes(juce::uint16 channels, juce::uint32 channelMask, size_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto bytesPerFrame = static_cast<juce::uint16>(channels * 2);
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(60 + dataBytes));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(40);
+    out.writeShort(static_cast<short>(0xfffe));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(48000);
+    out.writeInt(48000 * bytesPerFrame);
+    out.writeShort(static_cast<short>(bytesPerFrame));
+    out.writeShort(16);
+    out.writeShort(22);
+    out.writeShort(16);
+    out.writeInt(static_cast<int>(channelMask));
+    const juce::uint8 pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+    out.write(pcm, sizeof pcm);
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(dataBytes));
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.writeByte(static_cast<char>(i * 37));
+    return out.getMemoryBlock();
+}
+
 // A file of any format JUCE writes, with a quiet sine in every channel.
 juce::MemoryBlock encoded(juce::AudioFormat& format, double rate, int channels, int samples, int bits)
 {
@@ -201,6 +232,10 @@ TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
     const juce::File notAudio = folder.getChildFile("text.wav");
     ASSERT_TRUE(notAudio.replaceWithText("this is not audio"));
     const juce::String slowFile = writeWav("slow.wav", 22050, 1, 5000).getFullPathName();
+    // A rate the rule allows but no device runs at: its frames alone would take gigabytes.
+    const juce::File fastFile = folder.getChildFile("fast.wav");
+    const auto fast = wavBytes(1, 1, 48000u << 12, 16, 2000, 2000);
+    ASSERT_TRUE(fastFile.replaceWithData(fast.getData(), fast.getSize()));
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
 
     const struct
@@ -211,6 +246,7 @@ TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
         {{folder.getChildFile("missing.wav").getFullPathName(), out}, "no such file"},
         {{notAudio.getFullPathName(), out}, "unreadable or unsupported audio file"},
         {{slowFile, out}, "unsupported sample rate 22050 Hz"},
+        {{fastFile.getFullPathName(), out}, "unsupported sample rate 196608000 Hz"},
         {{"gen:sine", out, "--rate", "22050"}, "unsupported sample rate 22050 Hz"},
         {{"gen:sine", out, "--channels", "17"}, "17 channels; at most 16"},
         {{"gen:noise", out}, "unknown generator"},
@@ -566,6 +602,8 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
         // Read as integers although tagged float: half of them NaN or infinite.
         {"16-bit float.wav", wavBytes(3, 1, 48000, 16, 2000, 2000), "unsupported sample format (16-bit float"},
         {"64-bit float.wav", wavBytes(3, 1, 48000, 64, 8000, 8000), "unreadable or unsupported"},
+        // Found by the fuzz target: JUCE's reader names channels past its enumeration first.
+        {"200 channels.wav", extensibleWavBytes(200, 0x3, 4000), "200 channels; at most 16"},
     };
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
     for (const auto& c : cases)
@@ -602,6 +640,32 @@ TEST_F(RenderTool, GeneratedInputFollowsTheRateRuleAndStreams)
     ASSERT_EQ(render({"gen:bassline", out, "--seconds", "120"}).exitCode, 0);
     EXPECT_LT(peakOfChildren() - shortRun, 32 * 1024) << "KiB more for the long render";
     EXPECT_EQ(samplesOf(juce::File(out)).getNumSamples(), 120 * 48000);
+
+    // An hour of 16 channels at 384 kHz (88 GB as whole buffers) used to abort at once; now it
+    // runs in little memory. A few seconds of it are enough to see that.
+    const juce::String longOut = folder.getChildFile("hour.wav").getFullPathName();
+    const std::vector<std::string> args{CORVANE_RENDER_PATH, "gen:bassline", longOut.toStdString(), "--seconds",
+                                        "3600", "--rate", "384000", "--channels", "16"};
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    juce::Thread::sleep(4000);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended early, status " << status;
+    const auto memory = juce::File("/proc/" + juce::String(child) + "/status").loadFileAsString();
+    const auto residentKiB = memory.fromFirstOccurrenceOf("VmRSS:", false, false).trim().getLargeIntValue();
+    EXPECT_GT(residentKiB, 0) << memory;
+    EXPECT_LT(residentKiB, 256 * 1024) << "KiB";
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
 }
 
 TEST_F(RenderTool, RefusesRepeatedOptionsAndNumbersThatAreNotPlainDecimals)

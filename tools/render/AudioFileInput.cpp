@@ -169,6 +169,11 @@ juce::String AudioFileInput::formatName() const
     return reader->getFormatName();
 }
 
+bool AudioFileInput::usesFloatingPointData() const
+{
+    return reader->usesFloatingPointData;
+}
+
 bool AudioFileInput::read(juce::AudioBuffer<float>& block, int numSamples, std::string& error)
 {
     if (numSamples < 0 || numSamples > block.getNumSamples() || block.getNumChannels() != numChannels()

@@ -33,6 +33,8 @@ public:
 
     // What the reader made of the file, for messages: "WAV file", "FLAC file", ...
     juce::String formatName() const;
+    // Float samples may be anything; integer ones are always within [-1, 1].
+    bool usesFloatingPointData() const;
 
 private:
     // What the reader asked of the stream once the header was read.

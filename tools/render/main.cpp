@@ -79,6 +79,9 @@ int main(int argc, char** argv)
             return fail(error);
     }
 
+    // Checked before the output exists: a header's rate may be anything, infinity included.
+    if (!OfflineRenderer::isSupportedRate(input->sampleRate()))
+        return fail(OfflineRenderer::unsupportedRateMessage(input->sampleRate()));
     auto output = FloatWavOutput::create(options->output, inputFile, input->sampleRate(),
                                          input->numChannels(), error);
     if (output == nullptr)

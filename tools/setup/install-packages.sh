@@ -9,6 +9,7 @@ packages=(
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils xvfb xauth
+  clang libclang-rt-14-dev
   python3
 )
 
