@@ -2,7 +2,6 @@
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 THREADS_DIR  ?= build-threads
-SANITIZE_ALL_DIR ?= build-sanitize-all
 FUZZ_DIR     ?= build-fuzz
 # Seconds each fuzz target runs in `make test`; `make fuzz` runs them for FUZZ_TIME seconds
 # each, side by side (0: until stopped).
@@ -19,7 +18,7 @@ FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all packages configure build run test test-main test-sanitize test-sanitize-all test-threads \
+.PHONY: all packages configure build run test test-main test-sanitize test-threads \
         fuzz-build test-fuzz fuzz bench install clean
 
 all: build
@@ -49,22 +48,17 @@ test: test-main test-sanitize test-threads test-fuzz
 test-main: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The engine has no JUCE, so its tests build and run under ASan + UBSan in a tree of their own.
-test-sanitize: packages
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=address
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
-
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The core and the tools too (JUCE built with the sanitizers): too long for every `make test`.
-test-sanitize-all: packages
-	cmake -S . -B $(SANITIZE_ALL_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
+# Every engine, core and tool test under ASan + UBSan, JUCE built with them, in a tree of its own
+# (the plug-in bundles and the hosted tests are left out).
+test-sanitize: packages
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
+	      -DCORVANE_WITH_JUCE=ON -DCORVANE_HOSTED_TESTS=OFF \
 	      -DCORVANE_BENCHMARKS=OFF
-	cmake --build $(SANITIZE_ALL_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
 	      corvane_core_tests corvane_tool_tests
-	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_ALL_DIR) --output-on-failure -j $(JOBS) -E '^Standalone'
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -E '^Standalone'
 
 # The readers of outside input (stored states, the renderer's audio files) under libFuzzer with
 # ASan and UBSan, in a clang tree of their own, seeded with a corpus generated here.
@@ -116,4 +110,4 @@ bench: build
 	$(BUILD_DIR)/bench/corvane_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(SANITIZE_ALL_DIR) $(THREADS_DIR) $(FUZZ_DIR) out
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREADS_DIR) $(FUZZ_DIR) out
