@@ -12,7 +12,6 @@ PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
 LV2_DIR      ?= $(HOME)/.lv2
 ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
-FACTORY_DIR   = $(PREFIX)/share/Vandrell/Factory Presets/Corvane
 
 # The compiler cache sees paths relative to the checkout, so clones and trees share entries.
 export CCACHE_BASEDIR  := $(CURDIR)
@@ -88,23 +87,25 @@ fuzz: fuzz-build
 	$(call FUZZ_RUN,audio) -max_total_time=$(FUZZ_TIME) & \
 	wait
 
-# The level hand-over between the audio thread and the editor, under ThreadSanitizer.
+# Under ThreadSanitizer: the level hand-over between the audio thread and the editor, and the
+# processor on host threads against a running message thread. Only those two test programs (and
+# the JUCE library they need) are built in this tree.
 test-threads: packages
-	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=thread
-	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(THREADS_DIR) --output-on-failure -R LevelExchange
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests corvane_thread_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
 # program and the factory presets under the prefix.
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
-	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2" "$(FACTORY_DIR)"
+	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
 	cp -R "$(ARTEFACTS)/VST3/Corvane.vst3" "$(VST3_DIR)/"
 	cp -R "$(ARTEFACTS)/LV2/Corvane.lv2" "$(LV2_DIR)/"
 	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
-	mkdir -p "$(FACTORY_DIR)"
-	cp -R "$(BUILD_DIR)/factory-presets/." "$(FACTORY_DIR)/"
+	factory="$$($(BUILD_DIR)/tools/corvane-factory-presets --installed-folder)" && test -n "$$factory" && \
+	    rm -rf "$$factory" && mkdir -p "$$factory" && cp -R "$(BUILD_DIR)/factory-presets/." "$$factory/"
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench

@@ -28,5 +28,7 @@ juce_add_plugin(Corvane
 target_sources(Corvane PRIVATE ${PROJECT_SOURCE_DIR}/core/PluginEntry.cpp)
 # Debian's JUCE ignores LV2URI: the plug-in names its URI itself.
 target_compile_definitions(Corvane PUBLIC JucePlugin_LV2URI="${CORVANE_LV2_URI}")
-target_link_libraries(Corvane PRIVATE corvane_editor corvane_core)
+# Only the plug-in has a window. The core's processor needs the editor's createEditor and the
+# editor needs the core: one link group.
+target_link_libraries(Corvane PRIVATE "$<LINK_GROUP:RESCAN,corvane_editor,corvane_core>")
 corvane_warnings(Corvane)

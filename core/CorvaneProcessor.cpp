@@ -26,6 +26,8 @@ juce::AudioProcessor::BusesProperties CorvaneProcessor::corvaneBuses()
 
 CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
 {
+    // A host may build the instance on its own thread while the message thread runs.
+    const ::zv::xq::MessageThreadLock messageThread;
     RangedB::getShared();
     createParameters(valueTreeState, parameterMap);
     for (const auto& [key, parameter] : parameterMap)
@@ -39,6 +41,7 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
 
 CorvaneProcessor::~CorvaneProcessor()
 {
+    holdMessageThreadUntilDestroyed();
     linkWatcher.reset();
     parameterMap.clear();
     engine.reset();
@@ -52,12 +55,11 @@ const juce::String CorvaneProcessor::getName() const
 void CorvaneProcessor::prepareToPlay(double sampleRate, int)
 {
     prepareEngine(static_cast<int>(sampleRate), true);
-    if (engine != nullptr)
-    {
-        const auto latency = static_cast<int>(engine->latency());
-        if (latency != getLatencySamples())
-            setLatencySamples(latency);
-    }
+    // The delay the audio really gets: the kept engine's when a new one was refused, none when
+    // the audio passes untouched.
+    const int latency = engine != nullptr ? static_cast<int>(engine->latency()) : 0;
+    if (latency != getLatencySamples())
+        setLatencySamples(latency);
     sendChangeMessage();
 }
 
@@ -65,6 +67,7 @@ void CorvaneProcessor::releaseResources()
 {
     publishedLevels.publishSilence();
     engine.reset();
+    reportedFailures = {};
 }
 
 void CorvaneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -96,11 +99,6 @@ void CorvaneProcessor::reset()
 {
     if (engine != nullptr)
         engine->reset();
-}
-
-bool CorvaneProcessor::hasEditor() const
-{
-    return true;
 }
 
 int CorvaneProcessor::getNumPrograms()
@@ -135,11 +133,13 @@ bool CorvaneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     // Beyond stereo every layout must carry an LFE channel, where the subs go.
     if (input.size() >= 3 && input.getChannelIndexForType(juce::AudioChannelSet::LFE) < 0)
         return false;
-    return input.size() <= 16;
+    return input.size() <= static_cast<int>(zv::corvane::v1::max_channels);
 }
 
 void CorvaneProcessor::stateWasApplied(juce::ValueTree)
 {
+    if (linkWatcher != nullptr)
+        linkWatcher->stateInstalled();
     sendChangeMessage();
 }
 
@@ -167,19 +167,40 @@ void CorvaneProcessor::prepareEngine(int sampleRate, bool force)
     wanted.weight_start_gain = 1.0f;
     wanted.weight_end_gain = 0.04f;
 
-    if (!force && staticParameters.has_value() && *staticParameters == wanted)
+    // A refused record is tried again only when it changes (or the host prepares again): a
+    // retry allocates and logs, and blocks at a refused rate must do neither.
+    if (!force && ((staticParameters.has_value() && *staticParameters == wanted) ||
+                   (refusedParameters.has_value() && *refusedParameters == wanted)))
         return;
 
     auto built = SubEngine::construct(wanted);
     if (built == nullptr)
     {
-        errorLog() << "Unable to construct, invalid static parameters" << std::endl;
+        if (!refusedParameters.has_value() || !(*refusedParameters == wanted))
+            errorLog() << "Unable to construct, invalid static parameters" << std::endl;
+        refusedParameters = wanted;
         return;
     }
+    refusedParameters.reset();
+    reportedFailures = {};
     std::swap(engine, built);
     staticParameters = wanted;
     publishedLevels.publishSilence();
     built.reset();
+}
+
+void CorvaneProcessor::reportFailure(Failure failure, bool failed)
+{
+    // One line when a failure begins, none while it lasts: a host left playing would otherwise
+    // fill the disk, a line per block.
+    auto& reported = reportedFailures[static_cast<std::size_t>(failure)];
+    if (failed && !reported)
+    {
+        static constexpr const char* lines[] = {"No processor", "Unable to update, invalid dynamic parameters",
+                                                "Unable to process"};
+        errorLog() << lines[static_cast<std::size_t>(failure)] << std::endl;
+    }
+    reported = failed;
 }
 
 void CorvaneProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, bool bypassed)
@@ -189,19 +210,18 @@ void CorvaneProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, bo
     const juce::ScopedNoDenormals noDenormals;
 
     prepareEngine(static_cast<int>(getSampleRate()), false);
+    reportFailure(Failure::noProcessor, engine == nullptr);
     if (engine == nullptr)
-    {
-        errorLog() << "No processor" << std::endl;
         return;
-    }
 
-    // No admitted layout has more than 16 channels; a block that has them anyway is refused
-    // rather than read past the 16 channel weights.
+    // No admitted layout has more channels than the engine carries; a block that has them anyway
+    // is refused rather than read past the channel weights.
     const int channels = buffer.getNumChannels();
     const int outputs = getTotalNumOutputChannels();
-    if (channels > 16 || outputs > 16)
+    constexpr auto maxChannels = static_cast<int>(zv::corvane::v1::max_channels);
+    if (channels > maxChannels || outputs > maxChannels)
     {
-        errorLog() << "Unable to process" << std::endl;
+        reportFailure(Failure::process, true);
         return;
     }
 
@@ -217,10 +237,8 @@ void CorvaneProcessor::processBlockInternal(juce::AudioBuffer<float>& buffer, bo
         values[key] = parameterByKey[key]->get();
     const auto dynamics = makeDynamicParameters(values, outputs, bypass);
 
-    if (!engine->update(dynamics))
-        errorLog() << "Unable to update, invalid dynamic parameters" << std::endl;
-    if (!engine->process(view))
-        errorLog() << "Unable to process" << std::endl;
+    reportFailure(Failure::update, !engine->update(dynamics));
+    reportFailure(Failure::process, !engine->process(view));
     publishedLevels.publish(engine->levels());
 }
 

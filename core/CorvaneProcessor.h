@@ -34,7 +34,8 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     void reset() override;
-    // Defined on the editor side, so that the core needs no editor header.
+    // Both defined by the editor library, or by corvane_without_editor in programs without a
+    // window, so that the core needs no editor code.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;
@@ -45,23 +46,47 @@ public:
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void stateWasApplied(juce::ValueTree appliedState) override;
 
+    // The last published level readings: all minus infinity without an engine. Any thread.
+    zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;
+    // The current engine (null without one) and the settings it was built from. Not for the
+    // editor: the engine belongs to the audio thread.
+    const zv::corvane::v1::SubEngine* getEngine() const noexcept { return engine.get(); }
+    const std::optional<zv::corvane::v1::StaticParameters>& getStaticParameters() const noexcept
+    {
+        return staticParameters;
+    }
+
+private:
     // Makes sure an engine built from the current settings exists; force builds one even when
     // the settings have not changed.
     void prepareEngine(int sampleRate, bool force);
     // The whole block path: no lock, no allocation unless the engine must be rebuilt.
     void processBlockInternal(juce::AudioBuffer<float>& buffer, bool bypassed);
-    // The last published level readings: all minus infinity without an engine. Any thread.
-    zv::corvane::v1::LevelSnapshot getLevelSnapshot() const;
 
     int lfeChannelIndex = -1;
     std::optional<zv::corvane::v1::StaticParameters> staticParameters;
     std::unique_ptr<zv::corvane::v1::SubEngine> engine;
     LevelExchange publishedLevels;
+
+public:
     ParameterMap parameterMap;
     std::unique_ptr<LinkWatcher> linkWatcher;
 
 private:
     static BusesProperties corvaneBuses();
+
+    // The block path's failures, each written to the error log once when it begins.
+    enum class Failure
+    {
+        noProcessor,
+        update,
+        process
+    };
+    void reportFailure(Failure failure, bool failed);
+
+    // The last record the engine refused: not tried again on every block.
+    std::optional<zv::corvane::v1::StaticParameters> refusedParameters;
+    std::array<bool, 3> reportedFailures{};
 
     // The parameters by key, for the block path's reads.
     std::array<juce::AudioParameterFloat*, numParameters> parameterByKey{};

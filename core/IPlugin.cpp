@@ -10,6 +10,7 @@
 #endif
 
 #include "core/ErrorLog.h"
+#include "core/MessageThreadLock.h"
 #include "core/StateReader.h"
 #include "core/UndoableSymmetricFunction.h"
 
@@ -92,13 +93,6 @@ void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
         target.removeChild(target.getNumChildren() - 1, nullptr);
 }
 
-template <typename Function>
-void forEachParameterID(juce::AudioProcessor& processor, Function&& function)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* withID = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
-            function(*withID);
-}
 } // namespace
 
 const juce::Identifier IPlugin::presetCurrentProperty{"preset_current"};
@@ -107,6 +101,7 @@ const juce::Identifier IPlugin::presetStateType{"preset_state"};
 
 IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
     : juce::AudioProcessor(buses),
+      MessageThreadLock(true),
       SettingsClient(makerName, productWord(pluginName), settingsVersion, pluginName),
       UpdateCheck(UpdateCheck::getDefaultUpdateListUrl(), UpdateCheck::getBuildVersion(),
                   UpdateCheck::getBuildPlatformKey(), this),
@@ -115,10 +110,13 @@ IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
     presetCurrent.referTo(valueTreeState.state, presetCurrentProperty, nullptr, defaultPresetName);
     // Registered on the member itself: the registration stays when trees are assigned to it.
     valueTreeState.state.addListener(this);
+    // The product's constructor holds the message thread again for its own part.
+    unlockMessageThread();
 }
 
 IPlugin::~IPlugin()
 {
+    holdMessageThreadUntilDestroyed();
     valueTreeState.state.removeListener(this);
     pluginListeners.clear();
 }
@@ -130,10 +128,7 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
         jassertfalse;
         return;
     }
-
-    // Installing a tree moves every parameter: those moves are not the user's changes.
-    forEachParameterID(*this, [this](juce::AudioProcessorParameterWithID& parameter)
-                       { valueTreeState.removeParameterListener(parameter.paramID, this); });
+    const MessageThreadLock messageThread;
 
     auto& state = valueTreeState.state;
     if (!state.isValid() || replace)
@@ -157,17 +152,14 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
     updatePresetModified();
     pluginListeners.call([](Listener& listener) { listener.pluginStateLoaded(); });
 
-    forEachParameterID(*this,
-                       [this](juce::AudioProcessorParameterWithID& parameter)
-                       {
-                           valueTreeState.addParameterListener(parameter.paramID, this);
-                           parameter.sendValueChangedMessageToListeners(parameter.getValue());
-                       });
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
     updateHostDisplay();
 }
 
 void IPlugin::getStateInformation(juce::MemoryBlock& destData)
 {
+    const MessageThreadLock messageThread;
     const auto copy = valueTreeState.copyState(); // pending parameter values written first
     destData.reset();
     juce::MemoryOutputStream output(destData, false);
@@ -178,6 +170,7 @@ void IPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto numBytes =
         data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : std::size_t{0};
+    const MessageThreadLock messageThread;
 
     // The current preset's name is settled before the A/B copy is taken, so that a restored
     // instance starts with A and B equal, as a fresh one does.
@@ -257,6 +250,7 @@ bool IPlugin::savePreset(const juce::String& path, bool makeCurrent)
         file.getParentDirectory().createDirectory().failed())
         return false;
 
+    const MessageThreadLock messageThread;
     // What the user hears: parameter values not yet written back go into the tree first.
     const auto tree = valueTreeState.copyState();
     juce::MemoryBlock content;
@@ -280,6 +274,7 @@ bool IPlugin::loadPreset(const juce::String& path)
     auto tree = StateReader::readTree(file, stateType);
     if (!tree.isValid())
         return false;
+    const MessageThreadLock messageThread;
 
     // The file's own name and soft bypass are not taken: those of the current state stay.
     tree.copyPropertiesFrom(valueTreeState.state, nullptr);
@@ -305,14 +300,18 @@ juce::String IPlugin::getPresetNameOf(const juce::File& presetFile)
                     ? presetFile.getRelativePathFrom(juce::File(folder))
                     : presetFile.getFullPathName();
     if (name.endsWith(presetFileExtension))
-        name = name.dropLastCharacters(4);
+        name = name.dropLastCharacters(juce::String(presetFileExtension).length());
     return name;
+}
+
+juce::File IPlugin::getMakerDataFolder() const
+{
+    return juce::File(CORVANE_DATA_DIR).getChildFile(makerName);
 }
 
 juce::File IPlugin::getFactoryPresetFolder() const
 {
-    return juce::File(CORVANE_DATA_DIR)
-        .getChildFile(makerName)
+    return getMakerDataFolder()
         .getChildFile("Factory Presets")
         .getChildFile(stateType.toString().removeCharacters(" "));
 }
@@ -327,6 +326,7 @@ void IPlugin::restoreFactoryPresets()
 
 void IPlugin::copyStateToOther()
 {
+    const MessageThreadLock messageThread;
     abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
     abState = 0;
     undoManager.sendChangeMessage();
@@ -334,6 +334,7 @@ void IPlugin::copyStateToOther()
 
 void IPlugin::swapABState()
 {
+    const MessageThreadLock messageThread;
     // Pending parameter values join the transaction of the change that made them, not the swap.
     valueTreeState.copyState();
     undoManager.beginNewTransaction();
@@ -381,6 +382,7 @@ void IPlugin::updateSoftBypassMirror()
 
 void IPlugin::setSoftBypass(bool shouldBeBypassed)
 {
+    const MessageThreadLock messageThread;
     softBypass = shouldBeBypassed;
     updateSoftBypassMirror();
 }
@@ -397,21 +399,19 @@ void IPlugin::removePluginListener(Listener* listener)
         pluginListeners.remove(listener);
 }
 
-juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name)
+juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name) const
 {
-    const auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
-    return flags.isValid() ? flags.getProperty(name) : juce::var();
+    const MessageThreadLock messageThread;
+    // Creating the child here would mark an unmodified preset saved without flags as modified.
+    return valueTreeState.state.getChildWithName(presetStateType).getProperty(name);
 }
 
 void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::var& value)
 {
+    const MessageThreadLock messageThread;
     auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
     if (flags.isValid())
         flags.setProperty(name, value, nullptr);
-}
-
-void IPlugin::parameterChanged(const juce::String&, float)
-{
 }
 
 void IPlugin::prepareIncomingState(juce::ValueTree&)
@@ -431,22 +431,6 @@ void IPlugin::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identi
 
     updatePresetModified();
     pluginListeners.call([](Listener& listener) { listener.pluginStateFlagsChanged(); });
-}
-
-void IPlugin::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&)
-{
-}
-
-void IPlugin::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int)
-{
-}
-
-void IPlugin::valueTreeChildOrderChanged(juce::ValueTree&, int, int)
-{
-}
-
-void IPlugin::valueTreeParentChanged(juce::ValueTree&)
-{
 }
 
 bool IPlugin::loadXmlState(const juce::XmlElement*)

@@ -4,6 +4,7 @@
 // around it.
 #pragma once
 
+#include "core/MessageThreadLock.h"
 #include "core/SettingsClient.h"
 #include "core/UpdateCheck.h"
 
@@ -14,8 +15,14 @@
 namespace zv::xq
 {
 
+// Thread safety: the state is the message thread's. The entry points below that touch it may also
+// be called on another thread (a host's state calls, an instance built or deleted off the message
+// thread): they then hold the message thread while they work (see MessageThreadLock). The audio
+// thread reads only parameters and isSoftBypassed.
 class IPlugin : public juce::AudioProcessor,
-                public juce::AudioProcessorValueTreeState::Listener,
+                // Held from the start of destruction until the members and the bases that post
+                // to the message thread are gone; and through the base constructor.
+                private MessageThreadLock,
                 public juce::ValueTree::Listener,
                 public SettingsClient,
                 public juce::ChangeBroadcaster,
@@ -66,7 +73,7 @@ public:
 
     // Writes "soft_bypass" without undo, only when it changes (or is missing).
     void setSoftBypass(bool shouldBeBypassed);
-    // For the audio thread: lock-free, kept in step with "soft_bypass".
+    // Any thread, the audio thread too: lock-free, kept in step with "soft_bypass".
     bool isSoftBypassed() const noexcept { return softBypassOnAudioThread.load(); }
 
     // Writes the state, with parameter values not yet written back to it, into a preset file:
@@ -81,8 +88,11 @@ public:
     bool loadPreset(const juce::String& path);
     // Copies the factory presets into the preset folder, overwriting files of the same name.
     void restoreFactoryPresets();
-    // Where the installed factory presets are: the install prefix's data folder, the maker and
-    // "Factory Presets", then the plug-in's name without spaces.
+    // The maker's installed data on this platform (the install prefix's data folder, then the
+    // maker): the factory presets and the manual live in it.
+    juce::File getMakerDataFolder() const;
+    // Where the installed factory presets are: "Factory Presets" in the maker's data folder,
+    // then the plug-in's name without spaces.
     virtual juce::File getFactoryPresetFolder() const;
     // The preset name of a file: its path relative to the preset folder, without ".zvp".
     juce::String getPresetNameOf(const juce::File& presetFile);
@@ -96,9 +106,11 @@ public:
     void addPluginListener(Listener* listener);
     void removePluginListener(Listener* listener);
 
-    // The product's flags in the "preset_state" child, created (without undo) on first access.
-    // Reading an absent flag gives a void var; writing the stored value again changes nothing.
-    juce::var getPresetStateProperty(const juce::Identifier& name);
+    // The product's flags in the "preset_state" child, created (without undo) by the first write.
+    // Reading never changes the state, and an absent flag reads as a void var; writing the stored
+    // value again changes nothing. Any thread but the audio thread: off the message thread both
+    // wait for it to pause.
+    juce::var getPresetStateProperty(const juce::Identifier& name) const;
     void setPresetStateProperty(const juce::Identifier& name, const juce::var& value);
 
     // The file of a preset name (a path relative to the preset folder, "/"-separated, without
@@ -107,34 +119,47 @@ public:
     static juce::File findPresetFile(const juce::String& presetFolder,
                                      const juce::String& presetName);
 
-    // AudioProcessorValueTreeState::Listener: nothing to do here.
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
     // Called with a tree from the A/B slot or a preset file once it carries the current root
     // properties, before it is applied.
     virtual void prepareIncomingState(juce::ValueTree& incomingState);
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child,
-                               int formerIndex) override;
-    void valueTreeChildOrderChanged(juce::ValueTree& parent, int oldIndex, int newIndex) override;
-    void valueTreeParentChanged(juce::ValueTree& tree) override;
     // A legacy XML blob (null when the blob held none that could be read safely); true when the
     // hook installed a state from it.
     virtual bool loadXmlState(const juce::XmlElement* xml);
     // Called by applyState with the tree it was given.
     virtual void stateWasApplied(juce::ValueTree appliedState) = 0;
 
+    // The other A/B slot (invalid until the first reset) and the current preset's reference
+    // tree (invalid until a preset is loaded or saved as current). Message thread.
+    juce::ValueTree getABOther() const { return abOther; }
+    juce::ValueTree getPresetReference() const { return presetState; }
+
     const juce::Identifier stateType;
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
+
+private:
     juce::ListenerList<Listener> pluginListeners;
-    juce::ValueTree abOther;     // the other A/B slot; invalid until the first reset
-    std::atomic<int> abState{0}; // 0 A and B equal, 1 A active, 2 B active
-    juce::ValueTree presetState; // the current preset's reference tree
+    juce::ValueTree abOther;
+
+public:
+    std::atomic<int> abState{0}; // 0 A and B equal, 1 A active, 2 B active, any thread
+
+private:
+    juce::ValueTree presetState;
+
+public:
+    // Message thread; the flags below are readable on any thread.
     juce::CachedValue<juce::String> presetCurrent;
     std::atomic<bool> presetModified{false};
+    // Message thread; any other thread reads isSoftBypassed.
     juce::CachedValue<bool> softBypass;
+
+protected:
+    // A product's destructor calls this first, so that nothing on the message thread runs into
+    // the instance while it is taken apart (a host may delete it on any thread).
+    void holdMessageThreadUntilDestroyed() { lockMessageThread(); }
 
 private:
     // The swap itself, run on perform, undo and redo.

@@ -1,41 +1,10 @@
 #include "core/LinkWatcher.h"
 
-#include <algorithm>
 
 namespace zv::xq::corvane::v1
 {
 namespace
 {
-// The column of a linkable key, or -1.
-int columnOf(int key)
-{
-    switch (key)
-    {
-    case subGainA:
-    case subDriveA:
-    case subDynamicsA:
-    case subBodyA:
-    case subAttackA:
-        return 0;
-    case subGainB:
-    case subDriveB:
-    case subDynamicsB:
-    case subBodyB:
-    case subAttackB:
-        return 1;
-    case subGainC:
-    case subDriveC:
-    case subDynamicsC:
-    case subBodyC:
-    case subAttackC:
-        return 2;
-    case satGain:
-        return 3;
-    default:
-        return -1;
-    }
-}
-
 // The watcher reads the state tree and moves parameters with their listeners: only the message
 // thread may do that. A host's automation arriving on its audio thread moves nothing.
 bool onMessageThread()
@@ -75,9 +44,8 @@ bool CorvaneProcessor::LinkWatcher::isLinked(int column) const
 {
     if (column < 0 || column >= numColumns)
         return false;
-    // Read without creating the flags' child: a read must not change the state.
-    const auto flags = processor.valueTreeState.state.getChildWithName(IPlugin::presetStateType);
-    return static_cast<bool>(flags.getProperty(linkProperties[static_cast<std::size_t>(column)]));
+    return static_cast<bool>(
+        processor.getPresetStateProperty(linkProperties[static_cast<std::size_t>(column)]));
 }
 
 void CorvaneProcessor::LinkWatcher::setLinked(int column, bool linked)
@@ -115,42 +83,58 @@ void CorvaneProcessor::LinkWatcher::endAllGestures()
 void CorvaneProcessor::LinkWatcher::parameterGestureChanged(int parameterIndex,
                                                             bool gestureIsStarting)
 {
-    if (parameterIndex < 0 || parameterIndex >= numParameters || !onMessageThread())
+    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters)
         return;
     gestureFlags[static_cast<std::size_t>(parameterIndex)] = gestureIsStarting;
     // The gestures opened on the other members stay open: the editor ends them all at once.
     if (!gestureIsStarting)
         return;
 
-    const int column = columnOf(parameterIndex);
-    if (column < 0)
+    const auto [row, column] = placeOf(parameterIndex);
+    if (row < 0 || !isLinked(column))
         return;
-    if (activeColumn == noColumn && isLinked(column))
+    if (activeColumn == noColumn)
         activeColumn = column;
 
-    for (const auto& row : linkRows)
+    // Only the members that can move get a gesture: a host in touch or latch mode writes every
+    // parameter with an open gesture, which would flatten the automation of unlinked columns.
+    // The flag goes up before the gesture begins: beginChangeGesture calls back here, and the
+    // inner call then skips every member already begun, so each gets one gesture.
+    const auto& members = linkRows[static_cast<std::size_t>(row)];
+    for (int other = 0; other < numLinkedColumns; ++other)
     {
-        if (std::find(row.begin(), row.end(), parameterIndex) == row.end())
+        const int member = members[static_cast<std::size_t>(other)];
+        if (member == emptyPlace || gestureFlags[static_cast<std::size_t>(member)] ||
+            !isLinked(other))
             continue;
-        // The flag goes up before the gesture begins: beginChangeGesture calls back here, and
-        // the inner call then skips every member already begun, so each gets one gesture.
-        for (const int member : row)
-        {
-            if (member == emptyPlace || gestureFlags[static_cast<std::size_t>(member)])
-                continue;
-            gestureFlags[static_cast<std::size_t>(member)] = true;
-            if (auto* parameter = parameterAt(member))
-                parameter->beginChangeGesture();
-        }
-        return;
+        gestureFlags[static_cast<std::size_t>(member)] = true;
+        if (auto* parameter = parameterAt(member))
+            parameter->beginChangeGesture();
     }
+}
+
+void CorvaneProcessor::LinkWatcher::stateInstalled()
+{
+    activeColumn = noColumn;
+}
+
+std::pair<int, int> CorvaneProcessor::LinkWatcher::placeOf(int key) const
+{
+    for (int row = 0; row < numRows; ++row)
+        for (int column = 0; column < numLinkedColumns; ++column)
+            if (linkRows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] == key)
+                return {row, column};
+    return {-1, -1};
 }
 
 void CorvaneProcessor::LinkWatcher::parameterValueChanged(int parameterIndex, float newValue)
 {
-    if (parameterIndex < 0 || parameterIndex >= numParameters ||
-        !gestureFlags[static_cast<std::size_t>(parameterIndex)] ||
-        columnOf(parameterIndex) != activeColumn || activeColumn == noColumn || !onMessageThread())
+    // The thread first: the flags and the active column are the message thread's.
+    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters ||
+        !gestureFlags[static_cast<std::size_t>(parameterIndex)])
+        return;
+    const auto [row, column] = placeOf(parameterIndex);
+    if (row < 0 || column != activeColumn || !isLinked(column))
         return;
 
     auto* moved = parameterAt(parameterIndex);
@@ -166,17 +150,11 @@ void CorvaneProcessor::LinkWatcher::parameterValueChanged(int parameterIndex, fl
     const float delta = position - (referencePositions[index] + positionOffsets[index]);
     positionOffsets[index] += delta;
 
-    const auto row =
-        std::find_if(linkRows.begin(), linkRows.end(),
-                     [parameterIndex](const auto& r)
-                     { return std::find(r.begin(), r.end(), parameterIndex) != r.end(); });
-    if (row == linkRows.end())
-        return;
-
-    for (int column = 0; column < numLinkedColumns; ++column)
+    const auto& members = linkRows[static_cast<std::size_t>(row)];
+    for (int other = 0; other < numLinkedColumns; ++other)
     {
-        const int member = (*row)[static_cast<std::size_t>(column)];
-        if (column == activeColumn || !isLinked(column) || member == emptyPlace)
+        const int member = members[static_cast<std::size_t>(other)];
+        if (other == activeColumn || !isLinked(other) || member == emptyPlace)
             continue;
         const auto m = static_cast<std::size_t>(member);
         // The offset keeps growing while the follower is held at a range end, so that it comes

@@ -6,6 +6,7 @@
 #include "core/CorvaneProcessor.h"
 
 #include <array>
+#include <utility>
 
 namespace zv::xq::corvane::v1
 {
@@ -34,6 +35,9 @@ public:
     void captureReferences(int column);
     // Ends every gesture that a control or this watcher opened, in ascending key order.
     void endAllGestures();
+    // A new state was installed (host restore, preset, A/B swap or its undo): no column is being
+    // dragged any more, whatever was captured before.
+    void stateInstalled();
 
     void parameterValueChanged(int parameterIndex, float newValue) override;
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
@@ -46,6 +50,8 @@ public:
     std::array<std::array<int, numLinkedColumns>, numRows> linkRows;
 
 private:
+    // Row and column of a linkable key in linkRows, or -1 and -1.
+    std::pair<int, int> placeOf(int key) const;
     // The linear place of the parameter's plain value in its range, 0 to 1.
     float positionOf(int key) const;
     juce::RangedAudioParameter* parameterAt(int key) const;

@@ -2,6 +2,8 @@
 // record and the command line are all built from this table. Plain C++, no JUCE.
 #pragma once
 
+#include "engine/BufferView.h"
+
 #include <array>
 #include <string_view>
 
@@ -66,7 +68,7 @@ enum ParameterKey : int
 static_assert(lfeMix16 == numParameters - 1);
 
 inline constexpr float decibelFloor = -100.0f; // a dB parameter here or below means silence
-inline constexpr int numChannelWeights = 16;
+inline constexpr int numChannelWeights = static_cast<int>(zv::corvane::v1::max_channels);
 
 const std::array<ParameterDefinition, numParameters>& parameterDefinitions();
 

@@ -228,9 +228,13 @@ juce::ValueTree UpdateCheck::readProductEntry(const juce::String& reply) const
     if (juce::JSON::parse(reply, parsed).failed() || parsed.getDynamicObject() == nullptr)
         return {};
 
+    // A good list without this product's entry is a check that worked and found no update: an
+    // empty entry, like one without this platform's key.
     juce::ValueTree list("UpdateCheck");
     jsonToValueTree(parsed, list);
-    return list.getChildWithName(juce::Identifier(juce::String(settingsClient->applicationName)));
+    const juce::Identifier product(juce::String(settingsClient->applicationName));
+    const auto entry = list.getChildWithName(product);
+    return entry.isValid() ? entry : juce::ValueTree(product);
 }
 
 UpdateCheck::VersionParts UpdateCheck::splitVersion(const juce::String& version)

@@ -30,8 +30,9 @@ struct CandidatePicker
     std::uint32_t sample_rate = 0;
     std::uint32_t cepstrum_bins = 0;
     double bin_width = 0.0;
+    // Both follow the engine's dynamic parameters at every update.
     double lowest_frequency = 10.0;
-    std::array<double, 3> crossover{36.0, 72.0, 144.0};
+    std::array<double, 3> crossover{36.0, 72.0, 114.0};
     double ramp_width = 5.0;
     std::array<double, 3> decay{1.0, 1.0, 0.1};
     double peak_threshold = static_cast<double>(0.01f);

@@ -1,6 +1,8 @@
 // The per-block settings of an engine, derived from the plug-in's parameters.
 #pragma once
 
+#include "BufferView.h"
+
 #include <array>
 #include <cstdint>
 
@@ -9,8 +11,15 @@ namespace zv::corvane::v1
 
 struct DynamicParameters
 {
-    std::array<float, 16> channel_weight{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                         1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    static constexpr std::array<float, max_channels> ones() noexcept
+    {
+        std::array<float, max_channels> all{};
+        for (auto& weight : all)
+            weight = 1.0f;
+        return all;
+    }
+
+    std::array<float, max_channels> channel_weight = ones();
     float lowest_frequency = 10.0f;
     std::array<float, 3> crossover_frequency{36.0f, 72.0f, 114.0f};
     float loudness_amount = 0.7f;

@@ -10,12 +10,12 @@ auto& pair_at(Snapshot& s, std::size_t pair) noexcept
     if (pair < 3)
         return s.subs[pair];
     pair -= 3;
-    if (pair < 16)
+    if (pair < max_channels)
         return s.saturation[pair];
-    pair -= 16;
-    if (pair < 16)
+    pair -= max_channels;
+    if (pair < max_channels)
         return s.original[pair];
-    return s.output[(pair - 16) % 16];
+    return s.output[(pair - max_channels) % max_channels];
 }
 } // namespace
 

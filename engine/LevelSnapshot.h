@@ -2,6 +2,8 @@
 // reading yet).
 #pragma once
 
+#include "BufferView.h"
+
 #include <array>
 #include <cstddef>
 #include <limits>
@@ -17,12 +19,12 @@ struct LevelPair
 
 struct LevelSnapshot
 {
-    static constexpr std::size_t num_values = 102;
+    static constexpr std::size_t num_values = 2 * (3 + 3 * std::size_t{max_channels});
 
     std::array<LevelPair, 3> subs{};
-    std::array<LevelPair, 16> saturation{};
-    std::array<LevelPair, 16> original{};
-    std::array<LevelPair, 16> output{};
+    std::array<LevelPair, max_channels> saturation{};
+    std::array<LevelPair, max_channels> original{};
+    std::array<LevelPair, max_channels> output{};
 
     // The 102 values in record order, for publishing them one by one.
     float value(std::size_t i) const noexcept;

@@ -119,7 +119,7 @@ bool SubEngine::build_(const StaticParameters& p)
     state_ = std::make_unique<SubEngineState>();
     auto& s = *state_;
 
-    // A channel count the views cannot carry would index past the 16 channel weights.
+    // A channel count the views cannot carry would index past the channel weights.
     if (p.num_channels < 0 || static_cast<std::uint32_t>(p.num_channels) > max_channels)
         return false;
     const auto channels = static_cast<std::uint32_t>(p.num_channels);
@@ -129,7 +129,6 @@ bool SubEngine::build_(const StaticParameters& p)
     if (n == 0)
         return false;
     s.hop = std::size_t{1024} * n;
-    s.hop_again = s.hop;
     s.three_hops = 3 * s.hop;
     s.sample_period = 1.0 / static_cast<double>(rate);
 
@@ -142,7 +141,7 @@ bool SubEngine::build_(const StaticParameters& p)
         s.lfe_channel = static_cast<std::uint32_t>(p.lfe_channel);
     }
 
-    s.input_channels = s.output_channels = s.frame_channels = channels;
+    s.input_channels = s.output_channels = channels;
     s.frame_set_a.assign(channels, std::vector<double>(s.hop, 0.0));
     s.frame_set_b.assign(channels, std::vector<double>(s.hop, 0.0));
     s.finite_input.assign(channels, std::vector<double>(s.hop, 0.0));
@@ -195,10 +194,6 @@ bool SubEngine::build_(const StaticParameters& p)
     picker.cepstrum_bins = static_cast<std::uint32_t>(cepstrum_bins);
 
     s.candidates.reserve(s.peak_bins);
-    picker.lowest_frequency = 10.0;
-    picker.crossover = {36.0, 72.0, 144.0};
-    picker.ramp_width = 5.0;
-    picker.decay = {1.0, 1.0, 0.1};
     picker.peak_threshold = static_cast<double>(p.peak_threshold);
     s.loudness.weight_start_frequency = p.weight_start_frequency;
     s.loudness.weight_end_frequency = p.weight_end_frequency;

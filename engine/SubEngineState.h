@@ -41,7 +41,6 @@ struct SubEngineState
     std::int32_t set_flag = 0;
     std::uint32_t input_channels = 0;
     std::uint32_t output_channels = 0;
-    std::uint32_t frame_channels = 0;
 
     // Sub settings wait three frames here, as long as the original signal is delayed.
     std::vector<std::array<SubFrame, 3>> history_ring;
@@ -87,7 +86,6 @@ struct SubEngineState
     std::array<Ramp, 3> sub_drive_ramp{};
     std::array<double, 3> attack{};
     double sample_period = 0.0;
-    std::size_t hop_again = 0;
     std::size_t three_hops = 0;
     Ramp dry_enable;
     Ramp lfe_enable;
@@ -117,7 +115,7 @@ struct SubEngineState
     // The LFE channel's index, or the channel count (no channel) when there is none.
     std::uint32_t lfe_channel = 0;
 
-    std::array<Ramp, 16> channel_weight_ramp{};
+    std::array<Ramp, max_channels> channel_weight_ramp{};
 
     // The analysis and synthesis window sin(pi (i + 0.5) / N): it depends on the size only.
     std::vector<double> window;

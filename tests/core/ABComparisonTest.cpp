@@ -52,9 +52,9 @@ TEST_F(ABComparisonTest, CopyChangeSwapUndoAndRedo)
     plugin.setPlain(satDrive, 30.0f);
     plugin.copyStateToOther();
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.abOther.isEquivalentTo(plugin.valueTreeState.state));
-    EXPECT_FALSE(plugin.abOther == plugin.valueTreeState.state);
-    EXPECT_EQ(static_cast<float>(plugin.abOther.getChildWithProperty("id", "sat_drive")["value"]),
+    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(plugin.valueTreeState.state));
+    EXPECT_FALSE(plugin.getABOther() == plugin.valueTreeState.state);
+    EXPECT_EQ(static_cast<float>(plugin.getABOther().getChildWithProperty("id", "sat_drive")["value"]),
               30.0f);
     plugin.undoManager.dispatchPendingMessages();
     EXPECT_EQ(undoButtons.count, 1);
@@ -67,7 +67,7 @@ TEST_F(ABComparisonTest, CopyChangeSwapUndoAndRedo)
     EXPECT_EQ(plugin.abState, 2);
     EXPECT_EQ(plugin.parameter(satColor).get(), 0.0f); // the old sound
     EXPECT_EQ(plugin.parameter(satDrive).get(), 30.0f);
-    EXPECT_EQ(static_cast<float>(plugin.abOther.getChildWithProperty("id", "sat_color")["value"]),
+    EXPECT_EQ(static_cast<float>(plugin.getABOther().getChildWithProperty("id", "sat_color")["value"]),
               40.0f);
     plugin.undoManager.dispatchPendingMessages();
     EXPECT_EQ(undoButtons.count, 1);
@@ -99,18 +99,18 @@ TEST_F(ABComparisonTest, ASwapOfEqualSidesExchangesNothingButIsAStep)
 {
     const auto stateObject = plugin.valueTreeState.state;
     const auto before = stateObject.createCopy();
-    const auto other = plugin.abOther;
+    const auto other = plugin.getABOther();
 
     plugin.swapABState();
     EXPECT_EQ(plugin.abState, 0);
     EXPECT_TRUE(plugin.valueTreeState.state == stateObject);
     EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
-    EXPECT_TRUE(plugin.abOther == other);
+    EXPECT_TRUE(plugin.getABOther() == other);
     ASSERT_TRUE(plugin.undoManager.canUndo());
 
     ASSERT_TRUE(plugin.undoManager.undo());
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.abOther == other);
+    EXPECT_TRUE(plugin.getABOther() == other);
     ASSERT_TRUE(plugin.undoManager.redo());
     EXPECT_EQ(plugin.abState, 0);
     EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
@@ -151,11 +151,11 @@ TEST_F(ABComparisonTest, LoadingAPresetClearsTheHistoryASwapDoesNot)
     EXPECT_EQ(plugin.undoManager.getUndoDescriptions().size(), 2);
 
     changeWithUndo(plugin, "sat_drive", 10.0);
-    const auto other = plugin.abOther;
+    const auto other = plugin.getABOther();
     ASSERT_TRUE(plugin.loadPreset(folder.getChildFile("Flat.zvp").getFullPathName()));
     EXPECT_FALSE(plugin.undoManager.canUndo());
     EXPECT_FALSE(plugin.undoManager.canRedo());
-    EXPECT_TRUE(plugin.abOther == other); // the other side stays
+    EXPECT_TRUE(plugin.getABOther() == other); // the other side stays
     EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
 }
 

@@ -112,7 +112,7 @@ TEST_F(CorvaneProcessorTest, FixedAnswersAndBusesEnabledFromTheStart)
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
     EXPECT_EQ(processor.getProgramName(0), "");
-    EXPECT_TRUE(processor.hasEditor());
+    EXPECT_FALSE(processor.hasEditor()); // programs without a window link no editor
     EXPECT_EQ(processor.getParameters().size(), 48);
     EXPECT_EQ(processor.getTotalNumInputChannels(), 2);
     EXPECT_EQ(processor.getTotalNumOutputChannels(), 2);
@@ -130,10 +130,63 @@ TEST_F(CorvaneProcessorTest, LatencyFollowsTheRateAndStaysOnARefusedOne)
         processor.prepareToPlay(rate, 512);
         EXPECT_EQ(processor.getLatencySamples(), latency) << rate;
     }
-    const auto* engine = processor.engine.get();
+    const auto* engine = processor.getEngine();
     processor.prepareToPlay(50000.0, 512);
     EXPECT_EQ(processor.getLatencySamples(), 8192);
-    EXPECT_EQ(processor.engine.get(), engine) << "the previous engine keeps running";
+    EXPECT_EQ(processor.getEngine(), engine) << "the previous engine keeps running";
+}
+
+// Without an engine the audio passes undelayed: a host told 4096 samples would misalign the track.
+TEST_F(CorvaneProcessorTest, AFreshInstanceAtARefusedRateReportsNoLatency)
+{
+    for (const double rate : {22050.0, 24000.0, 32000.0, 50000.0})
+    {
+        CorvaneProcessor processor;
+        processor.setRateAndBufferSizeDetails(rate, 256);
+        processor.prepareToPlay(rate, 256);
+        EXPECT_EQ(processor.getEngine(), nullptr) << rate;
+        EXPECT_EQ(processor.getLatencySamples(), 0) << rate;
+
+        juce::AudioBuffer<float> buffer(2, 256);
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, bass(0, i));
+        const juce::AudioBuffer<float> input(buffer);
+        juce::MidiBuffer midi;
+        processor.processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getSample(0, 17), input.getSample(0, 17)) << rate;
+    }
+
+    // Released and prepared again at a refused rate: no engine, no delay.
+    CorvaneProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    processor.releaseResources();
+    processor.prepareToPlay(32000.0, 256);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+}
+
+// At a refused rate the engine is not rebuilt on every block: a block allocates nothing, and a
+// change of the rate is what makes the next block try again.
+TEST_F(CorvaneProcessorTest, ARefusedRateIsRetriedOnlyWhenTheSettingsChange)
+{
+    CorvaneProcessor processor;
+    processor.setRateAndBufferSizeDetails(32000.0, 64);
+    processor.prepareToPlay(32000.0, 64);
+    juce::AudioBuffer<float> buffer(2, 64);
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi); // its one "No processor" line
+
+    {
+        zv::test::AllocationCounter counter;
+        for (int b = 0; b < 100; ++b)
+            processor.processBlock(buffer, midi);
+        EXPECT_EQ(counter.count(), 0u);
+    }
+    EXPECT_EQ(processor.getEngine(), nullptr);
+
+    processor.setRateAndBufferSizeDetails(48000.0, 64);
+    processor.processBlock(buffer, midi);
+    ASSERT_NE(processor.getEngine(), nullptr);
+    EXPECT_EQ(processor.getStaticParameters()->sample_rate, 48000);
 }
 
 TEST_F(CorvaneProcessorTest, OneEngineAcrossBlocksAndANewOneWhenTheRateChanges)
@@ -141,25 +194,25 @@ TEST_F(CorvaneProcessorTest, OneEngineAcrossBlocksAndANewOneWhenTheRateChanges)
     CorvaneProcessor processor;
     processor.setRateAndBufferSizeDetails(48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
-    const auto* first = processor.engine.get();
+    const auto* first = processor.getEngine();
     ASSERT_NE(first, nullptr);
     std::int64_t time = 0;
     run(processor, 20, 256, time);
-    EXPECT_EQ(processor.engine.get(), first);
+    EXPECT_EQ(processor.getEngine(), first);
 
     // The host switches rate between blocks: the next block builds the engine anew.
     processor.setRateAndBufferSizeDetails(96000.0, 256);
     run(processor, 1, 256, time);
-    ASSERT_NE(processor.engine.get(), nullptr);
-    EXPECT_EQ(processor.engine->latency(), 8192u);
-    EXPECT_EQ(processor.staticParameters->sample_rate, 96000);
+    ASSERT_NE(processor.getEngine(), nullptr);
+    EXPECT_EQ(processor.getEngine()->latency(), 8192u);
+    EXPECT_EQ(processor.getStaticParameters()->sample_rate, 96000);
     processor.prepareToPlay(96000.0, 256);
     EXPECT_EQ(processor.getLatencySamples(), 8192);
 
     processor.releaseResources();
-    EXPECT_EQ(processor.engine, nullptr);
+    EXPECT_EQ(processor.getEngine(), nullptr);
     processor.prepareToPlay(48000.0, 256);
-    ASSERT_NE(processor.engine, nullptr) << "prepared again after a release";
+    ASSERT_NE(processor.getEngine(), nullptr) << "prepared again after a release";
 }
 
 TEST_F(CorvaneProcessorTest, BypassAndSoftBypassGiveTheDelayedInput)
@@ -211,7 +264,7 @@ TEST_F(CorvaneProcessorTest, SubsFollowTheLfeChannelWhenTheLayoutChanges)
         processor.setRateAndBufferSizeDetails(48000.0, 512);
         processor.prepareToPlay(48000.0, 512);
         const int lfe = layout.getChannelIndexForType(Set::LFE);
-        EXPECT_EQ(processor.staticParameters->lfe_channel, lfe);
+        EXPECT_EQ(processor.getStaticParameters()->lfe_channel, lfe);
         run(processor, 16, 512, time); // past the latency
         const auto energy = run(processor, 16, 512, time);
         for (int c = 0; c < layout.size(); ++c)
@@ -299,25 +352,21 @@ TEST_F(CorvaneProcessorTest, FailuresLeaveTheAudioAloneAndLogOneLineEach)
 {
     const int blocks = 5;
     {
+        // The refused construction once at prepareToPlay, the missing engine once at the first
+        // block: not two lines per block, which would fill the disk of a host left playing.
         const auto outcome = runChild(home.getFolder(), "unsupported-rate", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        // One refused construction at prepareToPlay, then two lines per block.
-        ASSERT_EQ(outcome.logLines.size(), 1 + 2 * blocks) << outcome.logLines.joinIntoString("|");
-        EXPECT_EQ(outcome.logLines[0], "Unable to construct, invalid static parameters");
-        for (int b = 0; b < blocks; ++b)
-        {
-            EXPECT_EQ(outcome.logLines[1 + 2 * b], "Unable to construct, invalid static parameters");
-            EXPECT_EQ(outcome.logLines[2 + 2 * b], "No processor");
-        }
+        EXPECT_EQ(outcome.logLines, (juce::StringArray{"Unable to construct, invalid static parameters",
+                                                       "No processor"}));
     }
     {
         const auto outcome = runChild(home.getFolder(), "released", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        EXPECT_EQ(outcome.logLines, juce::StringArray(std::vector<juce::String>(blocks, "No processor").data(), blocks));
+        EXPECT_EQ(outcome.logLines, juce::StringArray{"No processor"});
     }
     {
         const auto outcome = runChild(home.getFolder(), "too-many-channels", blocks);
         EXPECT_EQ(outcome.output, "untouched");
-        EXPECT_EQ(outcome.logLines, juce::StringArray(std::vector<juce::String>(blocks, "Unable to process").data(), blocks));
+        EXPECT_EQ(outcome.logLines, juce::StringArray{"Unable to process"});
     }
 }

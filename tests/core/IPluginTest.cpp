@@ -95,8 +95,8 @@ TEST_F(IPluginTest, FreshInstanceHoldsTheDefaultsWithAAndBEqual)
 
     // The soft-bypass flag is part of the A/B copy, so A and B start equal.
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.abOther.isEquivalentTo(state));
-    EXPECT_FALSE(plugin.abOther == state);
+    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(state));
+    EXPECT_FALSE(plugin.getABOther() == state);
     EXPECT_TRUE(state["soft_bypass"].isInt());
     EXPECT_EQ(static_cast<int>(state["soft_bypass"]), 0);
     EXPECT_FALSE(plugin.isSoftBypassed());
@@ -156,7 +156,7 @@ TEST_F(IPluginTest, StateRoundTripsThroughTheHostBlob)
     EXPECT_EQ(target.getPresetStateProperty("link1"), juce::var(true));
     EXPECT_FALSE(target.undoManager.canUndo());
     EXPECT_EQ(target.abState, 0);
-    EXPECT_TRUE(target.abOther.isEquivalentTo(target.valueTreeState.state));
+    EXPECT_TRUE(target.getABOther().isEquivalentTo(target.valueTreeState.state));
     EXPECT_EQ(target.presetCurrent.get(), "Default Setting");
 
     // The blob replaces what the destination held.
@@ -201,7 +201,7 @@ TEST_F(IPluginTest, ARestoredTreeGainsSoftBypassBeforeTheABCopy)
         // The missing preset name is settled before the A/B copy as well.
         EXPECT_EQ(state["preset_current"], juce::var("Default Setting"));
         EXPECT_EQ(target.abState, 0);
-        EXPECT_TRUE(target.abOther.isEquivalentTo(state));
+        EXPECT_TRUE(target.getABOther().isEquivalentTo(state));
         EXPECT_EQ(target.parameter(satDrive).get(), 30.0f);
     }
 }
@@ -354,7 +354,7 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
 
         const auto stateBefore = plugin.valueTreeState.state.createCopy();
         const auto stateObject = plugin.valueTreeState.state;
-        const auto abOtherBefore = plugin.abOther;
+        const auto abOtherBefore = plugin.getABOther();
         const int abStateBefore = plugin.abState;
         const bool modifiedBefore = plugin.presetModified;
         const auto undoBefore = plugin.undoManager.getUndoDescriptions();
@@ -370,7 +370,7 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
         EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(stateBefore));
         EXPECT_EQ(plugin.parameter(subDriveA).get(), 40.0f);
         EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
-        EXPECT_TRUE(plugin.abOther == abOtherBefore);
+        EXPECT_TRUE(plugin.getABOther() == abOtherBefore);
         EXPECT_EQ(plugin.abState, abStateBefore);
         EXPECT_EQ(plugin.presetModified, modifiedBefore);
         EXPECT_EQ(plugin.undoManager.getUndoDescriptions(), undoBefore);
@@ -398,7 +398,7 @@ TEST_F(IPluginTest, ALegacyXmlStateTakenByTheProductResetsAB)
     EXPECT_EQ(plugin.offeredXml, std::vector<juce::String>{"Corvane"});
     EXPECT_EQ(plugin.parameter(satColor).get(), 55.0f);
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.abOther.isEquivalentTo(plugin.valueTreeState.state));
+    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(plugin.valueTreeState.state));
     EXPECT_TRUE(plugin.presetModified);
 }
 
@@ -438,9 +438,9 @@ TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
     RecordingListener listener("listener", events);
     plugin.addPluginListener(&listener);
 
-    // The child appears on first access: a structural change, no flags callback.
+    // A read changes nothing: no child appears, the preset stays unmodified.
     EXPECT_TRUE(plugin.getPresetStateProperty("mute0").isVoid());
-    EXPECT_TRUE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(plugin.abState, 0);
 
@@ -508,7 +508,7 @@ TEST_F(PresetReattachment, AnExistingPresetIsTheReferenceAgain)
     auto target = makeTarget();
     restore(*target, blobNaming("Bass/Deep"));
     EXPECT_EQ(target->presetCurrent.get(), "Bass/Deep");
-    EXPECT_TRUE(target->presetState.isValid());
+    EXPECT_TRUE(target->getPresetReference().isValid());
     EXPECT_FALSE(target->presetModified); // only the root properties differ from the file
 
     // A link inside the folder to a preset inside it is fine.
@@ -532,13 +532,13 @@ TEST_F(PresetReattachment, AMissingPresetFallsBackToTheDefault)
 {
     auto target = makeTarget();
     restore(*target, blobNaming("Bass/Deep"));
-    const auto reference = target->presetState;
+    const auto reference = target->getPresetReference();
     ASSERT_TRUE(reference.isValid());
 
     restore(*target, blobNaming("Bass/Gone"));
     EXPECT_EQ(target->presetCurrent.get(), "Default Setting");
     EXPECT_EQ(target->valueTreeState.state["preset_current"], juce::var("Default Setting"));
-    EXPECT_TRUE(target->presetState == reference);
+    EXPECT_TRUE(target->getPresetReference() == reference);
 }
 
 TEST_F(PresetReattachment, NamesThatLeaveTheFolderAreNeverRead)
@@ -568,7 +568,7 @@ TEST_F(PresetReattachment, NamesThatLeaveTheFolderAreNeverRead)
         auto target = makeTarget();
         restore(*target, blobNaming(name));
         EXPECT_EQ(target->presetCurrent.get(), "Default Setting") << name;
-        EXPECT_FALSE(target->presetState.isValid()) << name;
+        EXPECT_FALSE(target->getPresetReference().isValid()) << name;
     }
 }
 } // namespace

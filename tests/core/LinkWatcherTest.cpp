@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -175,17 +176,20 @@ TEST_F(LinkWatcherTest, EachRowMovesOnlyItsOwnMembers)
     watcher.endAllGestures();
 }
 
-TEST_F(LinkWatcherTest, AGestureBeginsOneGestureOnEveryRowMemberUntilAllAreEnded)
+// A host in touch or latch mode writes every parameter with an open gesture: only the members that
+// can move get one, or dragging one column would flatten the automation of the unlinked ones.
+TEST_F(LinkWatcherTest, AGestureBeginsOneGestureOnEachLinkedRowMemberUntilAllAreEnded)
 {
     GestureCounter host;
     processor.addListener(&host);
-    watcher.setLinked(1, true); // only B: C is touched, B becomes the active column
+    watcher.setLinked(1, true);
+    watcher.setLinked(2, true);
 
     parameter(subDynamicsC).beginChangeGesture();
-    EXPECT_EQ(host.begun,
-              (std::map<int, int>{{subDynamicsA, 1}, {subDynamicsB, 1}, {subDynamicsC, 1}}));
-    EXPECT_EQ(watcher.activeColumn, 1);
-    for (const int key : {subDynamicsA, subDynamicsB, subDynamicsC})
+    EXPECT_EQ(host.begun, (std::map<int, int>{{subDynamicsB, 1}, {subDynamicsC, 1}}));
+    EXPECT_EQ(watcher.activeColumn, 2);
+    EXPECT_FALSE(watcher.gestureFlags[subDynamicsA]);
+    for (const int key : {subDynamicsB, subDynamicsC})
         EXPECT_TRUE(watcher.gestureFlags[static_cast<std::size_t>(key)]) << key;
 
     // Pressing the same control again while the others are still open begins only its own.
@@ -193,21 +197,28 @@ TEST_F(LinkWatcherTest, AGestureBeginsOneGestureOnEveryRowMemberUntilAllAreEnded
     EXPECT_EQ(host.ended, (std::map<int, int>{{subDynamicsC, 1}}));
     parameter(subDynamicsC).beginChangeGesture();
     EXPECT_EQ(host.begun[subDynamicsC], 2);
-    EXPECT_EQ(host.begun[subDynamicsA], 1);
+    EXPECT_EQ(host.begun[subDynamicsB], 1);
     parameter(subDynamicsC).endChangeGesture();
 
     watcher.endAllGestures();
-    EXPECT_EQ(host.ended,
-              (std::map<int, int>{{subDynamicsA, 1}, {subDynamicsB, 1}, {subDynamicsC, 2}}));
+    EXPECT_EQ(host.ended, (std::map<int, int>{{subDynamicsB, 1}, {subDynamicsC, 2}}));
     for (const bool flag : watcher.gestureFlags)
         EXPECT_FALSE(flag);
 
-    // The level row has four members, Sat's included, linked or not.
+    // Sat belongs to the level row: linked, it gets a gesture with the others.
     host.begun.clear();
-    parameter(satGain).beginChangeGesture();
-    EXPECT_EQ(host.begun,
-              (std::map<int, int>{{subGainA, 1}, {subGainB, 1}, {subGainC, 1}, {satGain, 1}}));
+    watcher.setLinked(3, true);
+    parameter(subGainB).beginChangeGesture();
+    EXPECT_EQ(host.begun, (std::map<int, int>{{subGainB, 1}, {subGainC, 1}, {satGain, 1}}));
     watcher.endAllGestures();
+
+    // An unlinked column moves nothing else and opens nothing else.
+    host.begun.clear();
+    watcher.activeColumn = Watcher::noColumn;
+    parameter(subGainA).beginChangeGesture();
+    EXPECT_EQ(host.begun, (std::map<int, int>{{subGainA, 1}}));
+    EXPECT_EQ(watcher.activeColumn, Watcher::noColumn);
+    parameter(subGainA).endChangeGesture();
 
     // A parameter outside the rows opens nothing else, and its control ends its gesture itself.
     host.begun.clear();
@@ -277,3 +288,99 @@ TEST_F(LinkWatcherTest, LinkFlagsLiveInThePresetStateAndUnlinkingStopsTheDrag)
     watcher.endAllGestures();
 }
 } // namespace
+
+namespace
+{
+// Every way a state is installed, each leaving A unlinked and B, C linked, with the levels of the
+// test below. The references were captured for A before.
+using Installer = std::function<void(CorvaneProcessor&, const juce::File& folder)>;
+
+void linkOnlyBAndC(CorvaneProcessor& processor)
+{
+    processor.linkWatcher->setLinked(0, false);
+    processor.linkWatcher->setLinked(1, true);
+    processor.linkWatcher->setLinked(2, true);
+}
+
+struct StateInstallCase
+{
+    const char* name;
+    Installer prepare; // before the references are captured
+    Installer install;
+};
+
+const StateInstallCase stateInstallCases[] = {
+    {"preset load", [](CorvaneProcessor&, const juce::File&) {},
+     [](CorvaneProcessor& processor, const juce::File& folder)
+     {
+         CorvaneProcessor source;
+         juce::MemoryBlock blob;
+         processor.getStateInformation(blob);
+         source.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+         linkOnlyBAndC(source);
+         const auto file = folder.getChildFile("BC.zvp").getFullPathName();
+         ASSERT_TRUE(source.savePreset(file, false));
+         ASSERT_TRUE(processor.loadPreset(file));
+     }},
+    {"host restore", [](CorvaneProcessor&, const juce::File&) {},
+     [](CorvaneProcessor& processor, const juce::File&)
+     {
+         CorvaneProcessor source;
+         juce::MemoryBlock blob;
+         processor.getStateInformation(blob);
+         source.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+         linkOnlyBAndC(source);
+         source.getStateInformation(blob);
+         processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+     }},
+    {"A/B swap",
+     [](CorvaneProcessor& processor, const juce::File&)
+     {
+         linkOnlyBAndC(processor);
+         processor.copyStateToOther();
+         processor.linkWatcher->setLinked(0, true);
+     },
+     [](CorvaneProcessor& processor, const juce::File&) { processor.swapABState(); }},
+    {"undo of a swap",
+     [](CorvaneProcessor& processor, const juce::File&)
+     {
+         linkOnlyBAndC(processor);
+         processor.copyStateToOther();
+         processor.linkWatcher->setLinked(0, true);
+         processor.swapABState();
+         processor.swapABState();
+     },
+     [](CorvaneProcessor& processor, const juce::File&) { processor.undoManager.undo(); }},
+};
+} // namespace
+
+TEST_F(LinkWatcherTest, AfterAStateIsInstalledAnUnlinkedColumnDragsNothing)
+{
+    for (const auto& installCase : stateInstallCases)
+    {
+        SCOPED_TRACE(installCase.name);
+        CorvaneProcessor target;
+        auto& targetWatcher = *target.linkWatcher;
+        for (const auto& [key, value] : {std::pair{subGainA, -20.0f}, {subGainB, -40.0f},
+                                         {subGainC, -60.0f}})
+            target.parameterMap.at(key)->setValueNotifyingHost(
+                target.parameterMap.at(key)->convertTo0to1(value));
+        for (int column = 0; column < 3; ++column)
+            targetWatcher.setLinked(column, true);
+        installCase.prepare(target, home.getFolder());
+
+        targetWatcher.captureReferences(0);
+        installCase.install(target, home.getFolder());
+        ASSERT_FALSE(targetWatcher.isLinked(0));
+        ASSERT_TRUE(targetWatcher.isLinked(1));
+        EXPECT_EQ(targetWatcher.activeColumn, Watcher::noColumn);
+
+        auto& a = *target.parameterMap.at(subGainA);
+        a.beginChangeGesture();
+        a.setValueNotifyingHost(a.convertTo0to1(-10.0f));
+        EXPECT_FLOAT_EQ(target.parameterMap.at(subGainB)->get(), -40.0f);
+        EXPECT_FLOAT_EQ(target.parameterMap.at(subGainC)->get(), -60.0f);
+        a.endChangeGesture();
+        targetWatcher.endAllGestures();
+    }
+}

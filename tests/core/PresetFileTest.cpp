@@ -91,7 +91,7 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     EXPECT_EQ(filesIn(folder), juce::StringArray{"Bass/Deep.zvp"}); // no temporary file left
     // Without makeCurrent the name, the reference and the flag stay.
     EXPECT_EQ(source.presetCurrent.get(), "Somewhere/Else");
-    EXPECT_FALSE(source.presetState.isValid());
+    EXPECT_FALSE(source.getPresetReference().isValid());
     EXPECT_TRUE(source.presetModified);
 
     plugin.setPlain(satColor, 70.0f);
@@ -99,7 +99,7 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     parameterChild(plugin.valueTreeState.state, "sub_drive_A")
         .setProperty("value", 40.0, &plugin.undoManager);
     plugin.setPresetStateProperty("mute4", true);
-    const auto abOther = plugin.abOther;
+    const auto abOther = plugin.getABOther();
     ASSERT_TRUE(plugin.undoManager.canUndo());
     RecordingListener listener("listener", events);
     plugin.addPluginListener(&listener);
@@ -116,7 +116,7 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     EXPECT_EQ(plugin.valueTreeState.state["preset_current"], juce::var("Bass/Deep"));
     EXPECT_FALSE(plugin.presetModified);
     EXPECT_FALSE(plugin.undoManager.canUndo());
-    EXPECT_TRUE(plugin.abOther == abOther);
+    EXPECT_TRUE(plugin.getABOther() == abOther);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "loaded listener");
 
@@ -130,7 +130,7 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     ASSERT_TRUE(source.savePreset(pathOf("Mix/Bus/Glue.zvp"), true));
     EXPECT_EQ(source.presetCurrent.get(), "Mix/Bus/Glue");
     EXPECT_FALSE(source.presetModified);
-    EXPECT_TRUE(source.presetState.isEquivalentTo(source.valueTreeState.state));
+    EXPECT_TRUE(source.getPresetReference().isEquivalentTo(source.valueTreeState.state));
     source.setPresetStateProperty("mute2", false);
     EXPECT_TRUE(source.presetModified);
     plugin.removePluginListener(&listener);
@@ -201,7 +201,7 @@ protected:
         plugin.setPlain(satDrive, 90.0f);
         plugin.setPresetStateProperty("mute0", true);
         ASSERT_TRUE(plugin.presetModified);
-        reference = plugin.presetState;
+        reference = plugin.getPresetReference();
     }
 
     void expectNothingChanged()
@@ -210,7 +210,7 @@ protected:
         EXPECT_EQ(filesIn(folder), juce::StringArray{"Keep.zvp"});
         EXPECT_EQ(plugin.presetCurrent.get(), "Keep");
         EXPECT_TRUE(plugin.presetModified);
-        EXPECT_TRUE(plugin.presetState == reference);
+        EXPECT_TRUE(plugin.getPresetReference() == reference);
     }
 
     juce::MemoryBlock oldContent;
@@ -311,8 +311,8 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
     plugin.setSoftBypass(true);
     const auto stateObject = plugin.valueTreeState.state;
     const auto before = stateObject.createCopy();
-    const auto abOther = plugin.abOther;
-    const auto reference = plugin.presetState;
+    const auto abOther = plugin.getABOther();
+    const auto reference = plugin.getPresetReference();
 
     juce::StringArray paths{pathOf("Missing.zvp"), pathOf("Folder.zvp"), pathOf("Pipe.zvp"),
                             "Current.zvp"};
@@ -326,8 +326,8 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
         EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
         EXPECT_EQ(plugin.parameter(satColor).get(), 5.0f);
         EXPECT_TRUE(plugin.undoManager.canUndo());
-        EXPECT_TRUE(plugin.abOther == abOther);
-        EXPECT_TRUE(plugin.presetState == reference);
+        EXPECT_TRUE(plugin.getABOther() == abOther);
+        EXPECT_TRUE(plugin.getPresetReference() == reference);
         EXPECT_EQ(plugin.presetCurrent.get(), "Current");
         EXPECT_TRUE(plugin.presetModified);
         EXPECT_TRUE(plugin.isSoftBypassed());

@@ -132,6 +132,27 @@ TEST_F(UpdateCheckTest, TheAnswerFollowsThisPlatformsVersion)
     EXPECT_EQ(stored("lastversion"), "");
 }
 
+// A good list that no longer names this product withdraws an announced update; it is a check that
+// worked, so it is not repeated at every opening of the editor.
+TEST_F(UpdateCheckTest, AGoodListWithoutThisProductMeansNoUpdate)
+{
+    for (const std::string list : {R"({"other1plugin": {"linux": "3.0"}})",
+                                   R"({"corvane1plugin": "3.0"})", "{}"})
+    {
+        SCOPED_TRACE(list);
+        server.route("/list", ok(updateList("\"2.0\"")));
+        ASSERT_TRUE(check("/list"));
+        settings->setValue("lastupdatecheck", "", "settings", SettingsClient::allUsers);
+
+        server.route("/list", ok(list));
+        bool failed = true;
+        EXPECT_FALSE(check("/list", &failed));
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(stored("lastversion"), "");
+        EXPECT_EQ(stored("lastupdatecheck").length(), 19);
+    }
+}
+
 TEST_F(UpdateCheckTest, FailuresStoreNothingAndKeepWhatWasKnown)
 {
     // Nothing known yet: a failure answers false and creates no file.
@@ -165,8 +186,6 @@ TEST_F(UpdateCheckTest, FailuresStoreNothingAndKeepWhatWasKnown)
     server.route("/deep-quoted",
                  ok(R"({"corvane1plugin": {"linux": "3.0", "x": ['"', )" + deepArray + "]}}"));
     server.route("/array", ok("[" + goodList + "]"));
-    server.route("/other-product", ok(R"({"other1plugin": {"linux": "3.0"}})"));
-    server.route("/entry-not-object", ok(R"({"corvane1plugin": "3.0"})"));
     server.route("/not-utf8", ok(updateList("\"3.0\"", "bad \xff byte")));
     server.route("/to-file", redirect(juce::URL(listFile).toString(false).toStdString()));
     server.route("/loop", redirect("/loop"));
@@ -181,8 +200,6 @@ TEST_F(UpdateCheckTest, FailuresStoreNothingAndKeepWhatWasKnown)
         juce::URL(server.url("/deep")),
         juce::URL(server.url("/deep-quoted")),
         juce::URL(server.url("/array")),
-        juce::URL(server.url("/other-product")),
-        juce::URL(server.url("/entry-not-object")),
         juce::URL(server.url("/not-utf8")),
         juce::URL(server.url("/to-file")),
         juce::URL(server.url("/loop")),

@@ -396,6 +396,34 @@ TEST_P(HostedPlugin, BypassGivesTheInputBackDelayedByTheLatency)
         EXPECT_LT(output.getMagnitude(c, 0, latency), 1.0e-6f) << "channel " << c;
 }
 
+// JUCE's LV2 wrapper runs the plug-in's message thread on a thread of its own, so this host's
+// thread is a foreign one to the plug-in: instances built, played, saved, restored and deleted here
+// race the plug-in's timers unless the plug-in holds its message thread around them.
+TEST_P(HostedPlugin, InstancesLiveAndDieOnAThreadThatIsNotThePluginsMessageThread)
+{
+    if (std::string(GetParam().name) != "LV2")
+        GTEST_SKIP() << "VST3 hosts make these calls on the message thread";
+    juce::MemoryBlock state;
+    for (int i = 0; i < 12; ++i)
+    {
+        auto plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        // Values that keep the plug-in's parameter tree writing back, restores that replace the
+        // tree under it, until about the moment the instance goes.
+        const auto end = juce::Time::getMillisecondCounter() + 100 + static_cast<juce::uint32>(i * 7 % 40);
+        for (int n = 0; juce::Time::getMillisecondCounter() < end; ++n)
+        {
+            set(*plugin, {{"sub_gain_dB_A", -6.0f - static_cast<float>(n % 20)}, {"sat_drive", static_cast<float>(n % 90)}});
+            deliverParameters(*plugin);
+            if (!state.isEmpty() && n % 2 == 0)
+                plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+            plugin->getStateInformation(state);
+            ASSERT_GT(state.getSize(), 0u);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

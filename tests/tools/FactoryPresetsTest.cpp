@@ -42,4 +42,25 @@ TEST(FactoryPresets, EveryGeneratedPresetLoads)
     EXPECT_TRUE(processor.linkWatcher->isLinked(2));
     EXPECT_FALSE(processor.isSoftBypassed());
 }
+
+// "Warm Saturation" is saved without flags: reading them, as an opening editor does, must not
+// mark it modified.
+TEST(FactoryPresets, ReadingTheFlagsOfAPresetWithoutThemLeavesItUnmodified)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const zv::test::TemporaryHome home;
+    const juce::File folder(CORVANE_FACTORY_PRESETS_DIR);
+    CorvaneProcessor processor;
+    processor.setPresetFolder(folder.getFullPathName());
+    ASSERT_TRUE(processor.loadPreset(folder.getChildFile("Warm Saturation.zvp").getFullPathName()));
+    ASSERT_FALSE(processor.presetModified);
+
+    for (int column = 0; column < 5; ++column)
+    {
+        EXPECT_FALSE(processor.linkWatcher->isLinked(column));
+        EXPECT_TRUE(processor.getPresetStateProperty("mute" + juce::String(column)).isVoid());
+    }
+    EXPECT_FALSE(processor.presetModified);
+    EXPECT_FALSE(processor.valueTreeState.state.getChildWithName("preset_state").isValid());
+}
 } // namespace

@@ -74,7 +74,8 @@ bool write(const FactoryPreset& preset, const juce::File& folder)
     for (const int column : preset.linkedColumns)
         processor.linkWatcher->setLinked(column, true);
 
-    const auto file = folder.getChildFile(juce::String(preset.name) + ".zvp");
+    const auto file =
+        folder.getChildFile(juce::String(preset.name) + CorvaneProcessor::presetFileExtension);
     if (!processor.savePreset(file.getFullPathName(), false))
     {
         std::cerr << "corvane-factory-presets: cannot write " << file.getFullPathName() << "\n";
@@ -91,8 +92,15 @@ int main(int argc, char** argv)
 
     if (argc != 2)
     {
-        std::cerr << "usage: corvane-factory-presets FOLDER\n";
+        std::cerr << "usage: corvane-factory-presets FOLDER | --installed-folder\n";
         return 2;
+    }
+    // Where the plug-in reads them once installed: `make install` asks here, so the folder is
+    // known in one place.
+    if (juce::String(argv[1]) == "--installed-folder")
+    {
+        std::cout << CorvaneProcessor().getFactoryPresetFolder().getFullPathName() << "\n";
+        return 0;
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     for (const auto& preset : factoryPresets())

@@ -132,7 +132,7 @@ std::optional<RenderResult> OfflineRenderer::render(SampleSource& input, const R
 
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-    if (processor.engine == nullptr)
+    if (processor.getEngine() == nullptr)
     {
         error = "the plug-in could not prepare to play at " + juce::String(sampleRate, 0).toStdString() + " Hz";
         return std::nullopt;

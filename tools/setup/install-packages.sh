@@ -11,6 +11,7 @@ packages=(
   lilv-utils xvfb xauth
   clang libclang-rt-14-dev
   python3
+  fonts-inter
 )
 
 missing=()

@@ -1,0 +1,51 @@
+// The slider of one float parameter: vertical or horizontal by its shape, a drag sensitivity from
+// its own size (ten times finer with the command key, which is Ctrl on Linux and Windows), a
+// five times finer wheel with that key, and for the two-value style thumbs that drag together.
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace zv::xq
+{
+
+class ParameterSlider : public juce::Slider, public juce::Value::Listener
+{
+public:
+    // parameter may be null: an unbound slider named "none".
+    explicit ParameterSlider(juce::AudioParameterFloat* parameter);
+    ~ParameterSlider() override;
+
+    void mouseEnter(const juce::MouseEvent& e) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    using juce::Slider::valueChanged;
+    // The thumbs of a two-value slider, mirrored into their parameters.
+    void valueChanged(juce::Value& value) override;
+
+private:
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+
+public:
+    juce::AudioParameterFloat* parameter; // not owned; the processor outlives the slider
+    juce::AudioParameterFloat* minParameter = nullptr;
+    juce::AudioParameterFloat* maxParameter = nullptr;
+
+private:
+    void updateDragSensitivity(const juce::MouseEvent& e);
+
+    bool rangeDragActive = false;
+    float minAtDragStart = 0.0f;
+    float maxAtDragStart = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSlider)
+};
+
+} // namespace zv::xq

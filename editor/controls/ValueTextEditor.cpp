@@ -1,0 +1,120 @@
+#include "editor/controls/ValueTextEditor.h"
+
+#include "editor/controls/ParameterSlider.h"
+
+#include <cmath>
+
+namespace zv::xq
+{
+namespace
+{
+// sign, digits with at most one point (at least one digit), then an optional exponent with
+// digits; nothing before or after.
+bool isPlainNumber(const juce::String& t)
+{
+    auto p = t.getCharPointer();
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    int mantissaDigits = 0;
+    bool point = false;
+    for (; !p.isEmpty(); ++p)
+    {
+        if (juce::CharacterFunctions::isDigit(*p))
+            ++mantissaDigits;
+        else if (*p == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (mantissaDigits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '+' || *p == '-')
+            ++p;
+        int exponentDigits = 0;
+        for (; juce::CharacterFunctions::isDigit(*p); ++p)
+            ++exponentDigits;
+        if (exponentDigits == 0)
+            return false;
+    }
+    return p.isEmpty();
+}
+} // namespace
+
+ValueTextEditor::ValueTextEditor(const juce::String& componentName, juce::Slider* sliderToEdit)
+    : juce::TextEditor(componentName), slider(sliderToEdit)
+{
+}
+
+bool ValueTextEditor::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    if (code != juce::KeyPress::upKey && code != juce::KeyPress::downKey)
+        return juce::TextEditor::keyPressed(key);
+
+    // The change below can close and delete this editor: only what is taken here is used after it.
+    juce::Slider* const target = slider;
+    auto* const sliderWithParameter = dynamic_cast<ParameterSlider*>(target);
+    juce::AudioParameterFloat* const parameter =
+        sliderWithParameter != nullptr ? sliderWithParameter->parameter : nullptr;
+    juce::Component::SafePointer<juce::Label> label(
+        dynamic_cast<juce::Label*>(getParentComponent()));
+    const float direction = code == juce::KeyPress::upKey ? 1.0f : -1.0f;
+
+    if (parameter != nullptr)
+    {
+        const float v = parameter->get() + direction * parameter->getNormalisableRange().interval;
+        const float n = parameter->convertTo0to1(v);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost(n);
+        parameter->endChangeGesture();
+    }
+    else if (target != nullptr)
+    {
+        target->setValue(static_cast<float>(target->getValue() + direction),
+                         juce::sendNotificationAsync);
+    }
+
+    if (label != nullptr)
+        label->showEditor();
+    else if (parameter != nullptr && target != nullptr)
+        setText(target->getTextFromValue(parameter->get()), false);
+
+    // Not used up: the parents may still see the arrow.
+    return false;
+}
+
+std::optional<float> ValueTextEditor::readTypedNumber(const juce::String& text,
+                                                      const juce::String& suffix,
+                                                      std::optional<float> minusInfinity)
+{
+    juce::String t = text.trim();
+    const juce::String unit = suffix.trim();
+    if (unit.isNotEmpty() && t.endsWithIgnoreCase(unit))
+        t = t.dropLastCharacters(unit.length()).trimEnd();
+
+    if (t.equalsIgnoreCase("-inf"))
+        return minusInfinity;
+
+    t = t.replaceCharacter(',', '.');
+    if (!isPlainNumber(t))
+        return std::nullopt;
+
+    const float value = static_cast<float>(t.getDoubleValue());
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<float> ValueTextEditor::minusInfinityOf(const juce::NormalisableRange<float>& range)
+{
+    if (range.start <= silenceDecibels)
+        return range.start;
+    return std::nullopt;
+}
+
+} // namespace zv::xq

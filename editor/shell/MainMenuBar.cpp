@@ -1,0 +1,304 @@
+#include "editor/shell/MainMenuBar.h"
+
+#include "editor/look/Palette.h"
+#include "editor/shell/IMainComponent.h"
+#include "editor/shell/MakerLinks.h"
+#include "editor/shell/Shapes.h"
+
+#include "BinaryData.h"
+
+#include <cstdio>
+
+namespace zv::xq
+{
+namespace
+{
+constexpr int buttonHeight = 16;
+constexpr int itemMargin = 4;
+const juce::String settingsFileName{"settings"};
+
+void setPicture(juce::ImageButton& button, const void* data, int size)
+{
+    const auto image = juce::ImageCache::getFromMemory(data, size);
+    const auto none = juce::Colours::transparentBlack;
+    button.setImages(false, true, true, image, 1.0f, none, {}, 1.0f, none, {}, 1.0f, none, 0.0f);
+}
+
+// Inside the bar, so that the width follows the font the bar's buttons are drawn in.
+void fitWidthToText(juce::TextButton& button)
+{
+    button.setSize(18, buttonHeight);
+    button.changeWidthToFitText(buttonHeight);
+}
+} // namespace
+
+MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
+                         std::function<bool()> fetchUpdate)
+    : plugin(plugin_), infoMenu(mainComponent), presets(plugin_, *this, [this] { refreshState(); })
+{
+    infoMenu.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+
+    const juce::Colour white(colours::white);
+
+    setPicture(undoButton, BinaryData::undo_png, BinaryData::undo_pngSize);
+    undoButton.setSize(buttonHeight, buttonHeight);
+    undoButton.setWantsKeyboardFocus(false);
+    undoButton.onClick = [this] { plugin.undoManager.undo(); };
+    addAndMakeVisible(undoButton);
+
+    setPicture(redoButton, BinaryData::redo_png, BinaryData::redo_pngSize);
+    redoButton.setSize(buttonHeight, buttonHeight);
+    redoButton.setWantsKeyboardFocus(false);
+    redoButton.onClick = [this] { plugin.undoManager.redo(); };
+    addAndMakeVisible(redoButton);
+
+    abButton.setButtonText("A | B");
+    abButton.setWantsKeyboardFocus(false);
+    abButton.setConnectedEdges(juce::Button::ConnectedOnRight);
+    abButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abButton);
+    fitWidthToText(abButton);
+    abButton.onClick = [this] { plugin.swapABState(); };
+
+    abCopyButton.setButtonText("Copy");
+    abCopyButton.setWantsKeyboardFocus(false);
+    abCopyButton.setConnectedEdges(juce::Button::ConnectedOnLeft);
+    abCopyButton.setColour(juce::TextButton::textColourOffId, white);
+    addAndMakeVisible(abCopyButton);
+    fitWidthToText(abCopyButton);
+    abCopyButton.onClick = [this] { plugin.copyStateToOther(); };
+
+    const Shapes::LeftArrow leftArrow;
+    presetPrevButton.setImages(&leftArrow);
+    presetPrevButton.setSize(26, buttonHeight);
+    presetPrevButton.setWantsKeyboardFocus(false);
+    presetPrevButton.onClick = [this] { presets.selectPrevious(); };
+    addAndMakeVisible(presetPrevButton);
+
+    presetButton.setButtonText("PRESET 1");
+    presetButton.setSize(128, buttonHeight);
+    presetButton.setWantsKeyboardFocus(false);
+    presetButton.onClick = [this] { presets.showMenu(presetButton); };
+    addAndMakeVisible(presetButton);
+
+    const Shapes::RightArrow rightArrow;
+    presetNextButton.setImages(&rightArrow);
+    presetNextButton.setSize(26, buttonHeight);
+    presetNextButton.setWantsKeyboardFocus(false);
+    presetNextButton.onClick = [this] { presets.selectNext(); };
+    addAndMakeVisible(presetNextButton);
+
+    infoMenu.setName("info menu");
+    infoMenu.setSize(buttonHeight, buttonHeight);
+    infoMenu.setCaption("i");
+    buildInfoMenu(mainComponent);
+    addAndMakeVisible(infoMenu);
+
+    updateButton.setSize(buttonHeight, buttonHeight);
+    updateButton.setButtonText(juce::translate("Update available"));
+    updateButton.onClick = [this] { runUpdateCheckOfParent(); };
+    setPicture(updateButton, BinaryData::update_png, BinaryData::update_pngSize);
+    addChildComponent(updateButton);
+
+    startUpdateCheck(std::move(fetchUpdate));
+
+    plugin.addPluginListener(this);
+    plugin.addChangeListener(this);
+    plugin.undoManager.addChangeListener(this);
+
+    refreshState();
+
+    for (auto* item : std::initializer_list<juce::Component*>{
+             &undoButton, &redoButton, &abButton, &abCopyButton, &presetPrevButton, &presetButton,
+             &presetNextButton, &updateButton, &infoMenu})
+        addItem(-1, item, item == &updateButton ? updateButton.isVisible() : true, false);
+
+    setSize(128, 32);
+}
+
+MainMenuBar::~MainMenuBar()
+{
+    plugin.removePluginListener(this);
+    plugin.removeChangeListener(this);
+    plugin.undoManager.removeChangeListener(this);
+    juce::PopupMenu::dismissAllActiveMenus();
+    // The fetch uses the plug-in, which the host may delete right after the editor.
+    if (updateCheckWorker.joinable())
+        updateCheckWorker.join();
+}
+
+bool MainMenuBar::isUpdateCheckDue(const juce::String& lastUpdateCheck, std::time_t now)
+{
+    std::tm last = {};
+    if (std::sscanf(lastUpdateCheck.toRawUTF8(), "%d-%d-%d %d:%d:%d", &last.tm_year, &last.tm_mon,
+                    &last.tm_mday, &last.tm_hour, &last.tm_min, &last.tm_sec) != 6)
+        return true;
+    last.tm_year -= 1900;
+    last.tm_mon -= 1;
+    last.tm_isdst = -1;
+    const auto lastTime = std::mktime(&last);
+    return lastTime == static_cast<std::time_t>(-1) || lastTime + updateCheckIntervalSeconds <= now;
+}
+
+void MainMenuBar::startUpdateCheck(std::function<bool()> fetchUpdate)
+{
+    const auto last = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers)
+                          .getValue("lastupdatecheck", "2000-01-01 00:00:00");
+    if (!isUpdateCheckDue(last, std::time(nullptr)))
+    {
+        updateButton.setVisible(plugin.isUpdateAvailable());
+        return;
+    }
+
+    if (!fetchUpdate)
+        fetchUpdate = [&updatePlugin = plugin] { return updatePlugin.checkForUpdates(); };
+
+    // The fetch can take the whole connection time-out: never on the message thread. The
+    // button shows once the answer is back, unless the bar is gone by then.
+    updateCheckWorker = std::thread(
+        [fetch = std::move(fetchUpdate), safeThis = juce::Component::SafePointer<MainMenuBar>(this)]
+        {
+            const bool available = fetch();
+            juce::MessageManager::callAsync(
+                [safeThis, available]
+                {
+                    if (auto* bar = safeThis.getComponent())
+                        bar->updateButton.setVisible(available);
+                });
+        });
+}
+
+void MainMenuBar::runUpdateCheckOfParent()
+{
+    if (auto* mainComponent = dynamic_cast<IMainComponent*>(getParentComponent()))
+        mainComponent->runUpdateCheck();
+}
+
+void MainMenuBar::addItem(int index, juce::Component* component, bool visible, bool relayout)
+{
+    if (component == nullptr)
+        return;
+    if (index < 0 || index >= items.size())
+        items.add(component);
+    else
+        items.insert(index, component);
+    addChildComponent(component);
+    component->setVisible(visible);
+    if (relayout)
+        resized();
+}
+
+juce::String MainMenuBar::captionOf(const juce::String& presetName)
+{
+    return presetName.fromLastOccurrenceOf("/", false, false);
+}
+
+void MainMenuBar::refreshState()
+{
+    const juce::ScopedLock scopedLock(lock);
+
+    const bool modified = plugin.presetModified;
+    const auto current = plugin.presetCurrent.get();
+
+    presets.rescanPresetList();
+
+    const auto caption = captionOf(current);
+    presetButton.setButtonText(PresetMenu::makeLabel(caption));
+    presetButton.setColour(juce::TextButton::textColourOffId,
+                           juce::Colour(modified ? colours::dimmedWhite : colours::white));
+
+    const auto& files = presets.presetFiles;
+    const auto firstName =
+        files.isEmpty() ? juce::String() : files.getFirst().getFileNameWithoutExtension();
+    const auto lastName =
+        files.isEmpty() ? juce::String() : files.getLast().getFileNameWithoutExtension();
+    presetPrevButton.setEnabled(firstName != caption);
+    presetNextButton.setEnabled(lastName != caption);
+
+    undoButton.setEnabled(plugin.undoManager.canUndo());
+    redoButton.setEnabled(plugin.undoManager.canRedo());
+
+    const int ab = plugin.abState;
+    abCopyButton.setEnabled(ab != 0);
+    abButton.setName(juce::String("button a b") + (ab == 1 ? ";A" : ab == 2 ? ";B" : ""));
+    abButton.repaint();
+}
+
+void MainMenuBar::buildInfoMenu(IMainComponent* mainComponent)
+{
+    infoMenu.clearItems();
+    infoMenu.addText("v" + plugin.currentVersion);
+    juce::Component::SafePointer<IMainComponent> target(mainComponent);
+    infoMenu.addAction(juce::String::fromUTF8("Check for Updates\xe2\x80\xa6"),
+                       [target]
+                       {
+                           if (auto* component = target.getComponent())
+                               component->runUpdateCheck();
+                       });
+    infoMenu.addLink("Website", MakerLinks::getWebsite());
+    infoMenu.addLink("Manual",
+                     MakerLinks::getManual(plugin.getMakerDataFolder(), plugin.getName()));
+}
+
+void MainMenuBar::pluginStateLoaded()
+{
+    triggerAsyncUpdate();
+}
+
+void MainMenuBar::pluginStateFlagsChanged()
+{
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        handleAsyncUpdate();
+    else
+        triggerAsyncUpdate();
+}
+
+void MainMenuBar::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
+    refreshState();
+}
+
+void MainMenuBar::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (source == &plugin)
+    {
+        buildInfoMenu(dynamic_cast<IMainComponent*>(getParentComponent()));
+        if (auto* top = getTopLevelComponent())
+            top->repaint();
+    }
+    else if (source == &plugin.undoManager)
+    {
+        refreshState();
+    }
+}
+
+void MainMenuBar::paint(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(colours::transparentBlack).withAlpha(static_cast<juce::uint8>(0x4c)));
+    g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(getWidth() + 2),
+                           static_cast<float>(getHeight()), 2.0f);
+}
+
+void MainMenuBar::resized()
+{
+    juce::FlexBox flex;
+    flex.flexDirection = juce::FlexBox::Direction::row;
+    flex.flexWrap = juce::FlexBox::Wrap::noWrap;
+    flex.alignContent = juce::FlexBox::AlignContent::center;
+    flex.alignItems = juce::FlexBox::AlignItems::center;
+    flex.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
+
+    for (auto* item : items)
+        flex.items.add(juce::FlexItem(*item)
+                           .withFlex(0.0f, 0.0f, static_cast<float>(item->getWidth()))
+                           .withHeight(static_cast<float>(item->getHeight()))
+                           .withMargin(juce::FlexItem::Margin(static_cast<float>(itemMargin))));
+
+    flex.performLayout(
+        juce::Rectangle<float>(static_cast<float>(itemMargin), 0.0f,
+                               static_cast<float>(juce::jmax(0, getWidth() - 2 * itemMargin)),
+                               static_cast<float>(juce::jmax(0, getHeight()))));
+}
+
+} // namespace zv::xq

@@ -1,0 +1,80 @@
+// The header bar: undo and redo, the A/B switch and its copy button, the preset browser
+// (previous, the preset's name with its menu, next), the update button and the information
+// button, kept in step with the plug-in. The look and feel recognises its buttons by this parent.
+#pragma once
+
+#include "core/IPlugin.h"
+#include "editor/shell/InfoMenu.h"
+#include "editor/shell/PresetMenu.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <ctime>
+#include <functional>
+#include <thread>
+
+namespace zv::xq
+{
+
+class IMainComponent;
+
+class MainMenuBar : public juce::Component,
+                    public IPlugin::Listener,
+                    public juce::ChangeListener,
+                    public juce::AsyncUpdater
+{
+public:
+    // The start-up check fetches the update list again once the last fetch is this old.
+    static constexpr std::time_t updateCheckIntervalSeconds = 72000;
+
+    // fetchUpdate, when given, stands in for the plug-in's update fetch at start-up (tests).
+    MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
+                std::function<bool()> fetchUpdate = {});
+    ~MainMenuBar() override;
+
+    // Inserts a control that the bar lays out but does not own; an index outside the list
+    // appends.
+    void addItem(int index, juce::Component* component, bool visible, bool relayout);
+    // Every button from the plug-in's state.
+    void refreshState();
+    void buildInfoMenu(IMainComponent* mainComponent);
+
+    // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" (local
+    // time); a value that does not read as a date counts as due.
+    static bool isUpdateCheckDue(const juce::String& lastUpdateCheck, std::time_t now);
+    // The part of a preset name after its last "/".
+    static juce::String captionOf(const juce::String& presetName);
+
+    void pluginStateLoaded() override;
+    void pluginStateFlagsChanged() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void handleAsyncUpdate() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    IPlugin& plugin;
+    InfoMenu infoMenu;
+    juce::ImageButton updateButton{"button update"};
+    juce::ImageButton undoButton{"button undo"};
+    juce::ImageButton redoButton{"button redo"};
+    juce::TextButton abButton{"button a b"};
+    juce::TextButton abCopyButton{"button a b copy", "COPY"};
+    juce::DrawableButton presetPrevButton{"button preset prev", juce::DrawableButton::ImageFitted};
+    juce::TextButton presetButton{"button preset"};
+    juce::DrawableButton presetNextButton{"button preset next", juce::DrawableButton::ImageFitted};
+    juce::Array<juce::Component*> items;
+    // The preset list, its menu and the dialogs behind it.
+    PresetMenu presets;
+    juce::CriticalSection lock;
+
+private:
+    void startUpdateCheck(std::function<bool()> fetchUpdate);
+    void runUpdateCheckOfParent();
+
+    std::thread updateCheckWorker;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
+};
+
+} // namespace zv::xq

@@ -1,0 +1,116 @@
+#include "editor/shell/PluginEditor.h"
+
+#include "core/SettingsClient.h"
+#include "editor/look/LookAndFeel_Global.h"
+
+#include <cmath>
+
+namespace zv::xq
+{
+
+PluginEditor::PluginEditor(IPlugin& plugin_) : juce::AudioProcessorEditor(plugin_), plugin(plugin_)
+{
+    // Every opening gets a look and feel of its own; it stays alive until JUCE shuts down, as
+    // components elsewhere may still refer to the desktop's default.
+    auto* lookAndFeel = new LookAndFeel_Global();
+    juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel);
+    setLookAndFeel(lookAndFeel);
+}
+
+PluginEditor::~PluginEditor()
+{
+    plugin.setValue(widthKey, getWidth(), settingsFileName, SettingsClient::allUsers);
+    mainComponent.reset();
+}
+
+void PluginEditor::paint(juce::Graphics&)
+{
+}
+
+void PluginEditor::setMainComponent(IMainComponent* component)
+{
+    mainComponent.reset(component);
+    if (component == nullptr)
+    {
+        resized();
+        return;
+    }
+
+    addAndMakeVisible(*component);
+    designWidth = static_cast<float>(component->getWidth());
+    designHeight = static_cast<float>(component->getHeight());
+    setResizable(true, true);
+
+    const int minWidth = static_cast<int>(2.0f * designWidth / 3.0f);
+    const int minHeight = static_cast<int>(2.0f * designHeight / 3.0f);
+    const int maxWidth = static_cast<int>(2.0f * designWidth);
+    const int maxHeight = static_cast<int>(2.0f * designHeight);
+    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+
+    const float ratio = designWidth / designHeight;
+    getConstrainer()->setFixedAspectRatio(ratio);
+
+    float width = designWidth;
+    auto& settings = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers);
+    if (settings.containsKey(widthKey))
+        width =
+            readStoredWidth(settings.getValue(widthKey), minWidth, maxWidth).value_or(designWidth);
+
+    setSize(static_cast<int>(width), static_cast<int>(width / ratio));
+    resized();
+}
+
+std::optional<float> PluginEditor::readStoredWidth(const juce::String& stored, int minWidth,
+                                                   int maxWidth)
+{
+    // Digits with at most one decimal point: the widths we write are plain integers.
+    const auto text = stored.trim();
+    if (!text.containsOnly("0123456789.") || !text.containsAnyOf("0123456789") ||
+        text.indexOfChar('.') != text.lastIndexOfChar('.'))
+        return std::nullopt;
+
+    const double value = text.getDoubleValue();
+    if (!std::isfinite(value) || value <= 0.0 || value < minWidth || value > maxWidth)
+        return std::nullopt;
+    return static_cast<float>(value);
+}
+
+void PluginEditor::resized()
+{
+    if (mainComponent == nullptr)
+        return;
+
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (getWidth() > 0)
+    {
+        scaleX = static_cast<float>(getWidth()) / designWidth;
+        scaleY = static_cast<float>(getHeight()) / designHeight;
+    }
+    mainComponent->setTransform(juce::AffineTransform::scale(scaleX, scaleY));
+    mainComponent->setBounds(0, 0, mainComponent->getWidth(), mainComponent->getHeight());
+}
+
+void PluginEditor::childBoundsChanged(juce::Component*)
+{
+    if (mainComponent == nullptr || mainComponent->getWidth() == 0 ||
+        mainComponent->getHeight() == 0)
+        return;
+
+    designWidth = static_cast<float>(mainComponent->getWidth());
+    designHeight = static_cast<float>(mainComponent->getHeight());
+    setResizable(true, true);
+    const float ratio = juce::jmax(0.0f, designWidth / designHeight);
+    getConstrainer()->setFixedAspectRatio(ratio);
+    setBounds(getX(), getY(), getWidth(), static_cast<int>(static_cast<float>(getWidth()) / ratio));
+    resized();
+}
+
+int PluginEditor::getControlParameterIndex(juce::Component& component)
+{
+    if (mainComponent == nullptr)
+        return -1;
+    return juce::jmax(-1, mainComponent->getControlParameterIndex(component));
+}
+
+} // namespace zv::xq

@@ -1,0 +1,99 @@
+// The header bar's preset browser: the flat list of preset files in menu order, the popup menu
+// of the preset folder's tree with "Save as..." and "Options", its choices, and previous and
+// next. Files are read and written only through the plug-in's preset operations.
+#pragma once
+
+#include "core/IPlugin.h"
+#include "editor/shell/PresetDialogs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zv::xq
+{
+
+class PresetMenu
+{
+public:
+    static constexpr int saveAsId = 1000000;
+    static constexpr int setPresetFolderId = 1000001;
+    static constexpr int setAsDefaultId = 1000002;
+    static constexpr int restoreFactoryPresetsId = 1000003;
+
+    // FileBrowserComponent flags: save, files, warn about overwriting; open, folders.
+    static constexpr int saveDialogFlags = 134;
+    static constexpr int folderDialogFlags = 9;
+
+    // Folders deeper than this are not listed: a bound even where links are not the cause.
+    static constexpr int maxFolderDepth = 16;
+    // Longer names are cut in the menu, which would otherwise grow wider than a screen.
+    static constexpr int maxLabelLength = 64;
+
+    // owner guards the asynchronous answers: one that arrives after it was deleted is dropped.
+    // refresh is what the owner does after a preset operation changed something.
+    PresetMenu(IPlugin& plugin, juce::Component& owner, std::function<void()> refresh);
+    ~PresetMenu();
+
+    void setDialogs(std::unique_ptr<PresetDialogs> newDialogs);
+    PresetDialogs& getDialogs() { return *dialogs; }
+
+    // Lists the preset files only: what previous and next and their buttons need. Unless asked
+    // for a fresh scan, the last list is kept while no folder of it changed on disk.
+    void rescanPresetList(bool evenIfUnchanged = false);
+    // Lists the preset files and builds the menu from them.
+    void rescanPresets();
+    // Adds one folder's sub-folders (recursively) and presets to the list and, unless menu is
+    // null, to menu. True when the current, unmodified preset lies directly in that folder.
+    bool scanPresetFolder(const juce::File& folder, juce::PopupMenu* menu,
+                          const juce::String& currentPreset, bool modified, int depth = 0);
+
+    // The preset button: rescan, show the menu and act on the choice.
+    void showMenu(juce::Component& target);
+    // A preset id counts in `shownFiles`, the list the menu was built from: refreshes may list
+    // the folder again while the menu is open.
+    void menuItemChosen(int result, const juce::Array<juce::File>& shownFiles);
+    void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
+    void selectPrevious();
+    void selectNext();
+
+    juce::File getPresetFolder() const;
+    // A name from the disk as a menu or button shows it: control characters become spaces and
+    // long names are cut with an ellipsis.
+    static juce::String makeLabel(const juce::String& name);
+
+    // In menu order; an item's id is its position plus 1.
+    juce::Array<juce::File> presetFiles;
+    juce::PopupMenu presetMenu;
+    // The menus built for sub-folders and "Options"; presetMenu holds copies of them.
+    juce::OwnedArray<juce::PopupMenu> subMenus;
+
+private:
+    struct ScannedFolder
+    {
+        juce::String path;
+        std::int64_t modified;
+    };
+    bool scannedFoldersUnchanged() const;
+
+    void saveAs();
+    void saveChosenFile(const juce::File& chosen);
+    void setPresetFolderFromChooser();
+    void step(int direction);
+
+    IPlugin& plugin;
+    juce::Component::SafePointer<juce::Component> owner;
+    std::function<void()> refresh;
+    std::unique_ptr<PresetDialogs> dialogs;
+    // Every folder the last scan listed, with its change time: adding, removing or renaming an
+    // entry changes its folder's time.
+    std::vector<ScannedFolder> scannedFolders;
+    juce::String scannedRoot;
+
+    JUCE_DECLARE_NON_COPYABLE(PresetMenu)
+};
+
+} // namespace zv::xq

@@ -1,0 +1,185 @@
+// The processor driven as an LV2 host drives it on Linux: JUCE's message thread runs on a thread of
+// its own (its timers, the editor's edits), while the host builds, prepares, saves, restores and
+// deletes the instance on its own thread. Built under ThreadSanitizer too.
+#include "core/CorvaneProcessor.h"
+#include "core/LinkWatcher.h"
+#include "tests/support/RunningMessageThread.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using namespace zv::xq::corvane::v1;
+using namespace std::chrono_literals;
+
+class HostThreadTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juce;
+    zv::test::TemporaryHome home;
+};
+
+void setPlain(CorvaneProcessor& processor, int key, float value)
+{
+    auto* parameter = processor.parameterMap.at(key);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// What an editor does on the message thread, one step per message until told to stop.
+class EditorOnMessageThread
+{
+public:
+    explicit EditorOnMessageThread(CorvaneProcessor& processor_) : processor(processor_)
+    {
+        juce::MessageManager::callAsync([this] { step(); });
+    }
+
+    ~EditorOnMessageThread()
+    {
+        stopping = true;
+        stopped.get_future().wait();
+    }
+
+    int steps() const { return count.load(); }
+
+private:
+    void step()
+    {
+        if (stopping)
+        {
+            stopped.set_value();
+            return;
+        }
+        const int n = count++;
+        const bool odd = (n & 1) != 0;
+        switch (n % 7)
+        {
+        case 0: setPlain(processor, subGainA, odd ? -20.0f : -6.0f); break;
+        case 1: processor.setPresetStateProperty("mute1", odd); break;
+        case 2: processor.copyStateToOther(); break;
+        case 3: processor.swapABState(); break;
+        case 4: processor.undoManager.undo(); break;
+        case 5: processor.linkWatcher->setLinked(n % 4, odd); break;
+        default: processor.setSoftBypass(odd); break;
+        }
+        setPlain(processor, satDrive, static_cast<float>(n % 100));
+        juce::MessageManager::callAsync([this] { step(); });
+    }
+
+    CorvaneProcessor& processor;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> count{0};
+    std::promise<void> stopped;
+};
+
+TEST_F(HostThreadTest, StateCallsOnAHostThreadRaceTheMessageThreadSafely)
+{
+    const zv::test::RunningMessageThread messageThread;
+    auto processor = std::make_unique<CorvaneProcessor>();
+    processor->prepareToPlay(48000.0, 256);
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+
+    // The host's audio thread plays and automates meanwhile.
+    std::atomic<bool> playing{true};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            for (int n = 0; playing; ++n)
+            {
+                buffer.clear();
+                setPlain(*processor, subDriveB, static_cast<float>(n % 100));
+                processor->processBlock(buffer, midi);
+            }
+        });
+
+    {
+        const EditorOnMessageThread editor(*processor);
+        for (int i = 0; i < 150; ++i)
+        {
+            juce::MemoryBlock blob;
+            processor->getStateInformation(blob);
+            const auto& restore = (i % 3) == 0 ? saved : blob;
+            processor->setStateInformation(restore.getData(), static_cast<int>(restore.getSize()));
+        }
+        EXPECT_GT(editor.steps(), 0);
+    }
+    playing = false;
+    audio.join();
+
+    // The state is whole: it restores into a fresh instance.
+    juce::MemoryBlock blob;
+    processor->getStateInformation(blob);
+    CorvaneProcessor fresh;
+    fresh.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    EXPECT_TRUE(fresh.valueTreeState.state.isEquivalentTo(processor->valueTreeState.copyState()));
+    processor.reset();
+}
+
+TEST_F(HostThreadTest, AStateCallFinishesWhileTheMessageThreadWaitsForTheHost)
+{
+    const zv::test::RunningMessageThread messageThread;
+    auto processor = std::make_unique<CorvaneProcessor>();
+    setPlain(*processor, satDrive, 40.0f);
+
+    std::promise<void> hostDone;
+    auto hostFinished = hostDone.get_future().share();
+    std::promise<void> blocked;
+    juce::MessageManager::callAsync(
+        [&blocked, hostFinished]
+        {
+            blocked.set_value();
+            hostFinished.wait_for(30s);
+        });
+    blocked.get_future().wait();
+
+    std::thread host(
+        [&]
+        {
+            juce::MemoryBlock blob;
+            processor->getStateInformation(blob);
+            processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+            processor->setPresetStateProperty("mute0", true);
+            hostDone.set_value();
+        });
+    EXPECT_EQ(hostFinished.wait_for(15s), std::future_status::ready);
+    host.join();
+
+    EXPECT_EQ(processor->parameterMap.at(satDrive)->get(), 40.0f);
+    EXPECT_EQ(processor->getPresetStateProperty("mute0"), juce::var(true));
+    processor.reset();
+}
+
+// The parameter tree's timer writes changed values back on the message thread: deleting the
+// instance on the host thread while it runs must wait for it.
+TEST_F(HostThreadTest, InstancesBuiltAndDeletedOnAHostThreadWhileTheMessageThreadRuns)
+{
+    const zv::test::RunningMessageThread messageThread;
+    for (int i = 0; i < 30; ++i)
+    {
+        auto processor = std::make_unique<CorvaneProcessor>();
+        processor->prepareToPlay(48000.0, 512);
+        for (int key = 0; key < numParameters; ++key)
+        {
+            auto* parameter = processor->getParameters()[key];
+            parameter->setValueNotifyingHost(1.0f - parameter->getValue());
+        }
+        // Around the moment the timer first writes the values back.
+        std::this_thread::sleep_for(std::chrono::milliseconds(90 + (i * 7) % 40));
+        processor.reset();
+    }
+}
+} // namespace
