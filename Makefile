@@ -70,10 +70,11 @@ fuzz-build: packages
 	$(FUZZ_DIR)/fuzz/corvane-fuzz-seeds $(FUZZ_DIR)/seeds
 	mkdir -p $(FUZZ_DIR)/corpus/state $(FUZZ_DIR)/corpus/audio $(FUZZ_DIR)/crashes
 
-# A crash fails the run; its input is kept in $(FUZZ_DIR)/crashes. In `make test` the mutations
-# start from a fixed seed: a clean checkout tries the same inputs in the same order.
+# A crash, or an input that takes over 20 s, fails the run; its input is kept in
+# $(FUZZ_DIR)/crashes. In `make test` the mutations start from a fixed seed: a clean checkout
+# tries the same inputs in the same order.
 FUZZ_RUN = $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
-           -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(FUZZ_DIR)/seeds/$(1)
+           -timeout=20 -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(FUZZ_DIR)/seeds/$(1)
 
 test-fuzz: fuzz-build
 	@for t in state audio; do \

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 using zv::test::bytesOf;
@@ -95,6 +98,60 @@ TEST(StateReader, AParameterValueIsAFiniteNumberOrItsExactDecimalText)
     EXPECT_TRUE(read(bytesOf(loose)).isValid());
 }
 
+TEST(StateReader, TextMustBeWellFormedUtf8)
+{
+    // Found by the fuzz target: JUCE's own check let "\xc0\xad" through in a tree's type, and the
+    // state written back lost that name's terminating zero.
+    const struct
+    {
+        const char* bytes;
+        bool accepted;
+    } cases[] = {
+        {"\xe2\x82\xac", true},      {"\xf0\x9f\x8e\xb8", true}, {"\xc3\xa4", true},
+        {"\xc0\xad", false},         {"\xe0\x80\xaf", false},    {"\xf0\x80\x80\xaf", false},
+        {"\xed\xa0\x80", false},     {"\xf4\x90\x80\x80", false}, {"\xe2\x82", false},
+        {"\x80", false},             {"\xff", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = c.bytes;
+        const juce::String placeholder = juce::String::repeatedString("@", static_cast<int>(text.size()));
+        // In a tree's type, in a property's name and in a text value.
+        juce::ValueTree withChild(corvane);
+        withChild.appendChild(juce::ValueTree(placeholder), nullptr);
+        const juce::ValueTree trees[] = {
+            withChild,
+            juce::ValueTree(corvane).setProperty(juce::Identifier(placeholder), 1, nullptr),
+            juce::ValueTree(corvane).setProperty("text", placeholder, nullptr),
+        };
+        for (const auto& tree : trees)
+        {
+            auto blob = bytesOf(tree);
+            auto* bytes = static_cast<char*>(blob.getData());
+            const auto at = std::search(bytes, bytes + blob.getSize(), text.begin(), text.end()) - bytes;
+            ASSERT_EQ(at, blob.getSize()) << "placeholder bytes already there";
+            const auto place = std::search(bytes, bytes + blob.getSize(), placeholder.toRawUTF8(),
+                                           placeholder.toRawUTF8() + text.size()) - bytes;
+            ASSERT_LT(static_cast<std::size_t>(place), blob.getSize());
+            std::memcpy(bytes + place, text.data(), text.size());
+
+            const auto read = StateReader::readTree(blob.getData(), blob.getSize(), corvane);
+            EXPECT_EQ(read.isValid(), c.accepted) << juce::String::toHexString(text.data(), int(text.size()));
+            if (read.isValid())
+            {
+                EXPECT_EQ(bytesOf(read), blob) << "what is accepted is written back as it came";
+            }
+        }
+        // The same bytes in a legacy XML blob's text.
+        const std::string xml = "<Corvane a=\"" + text + "\"/>";
+        juce::MemoryOutputStream legacy;
+        legacy.writeInt(0x21324356);
+        legacy.writeInt(static_cast<int>(xml.size()));
+        legacy.write(xml.data(), xml.size());
+        EXPECT_EQ(StateReader::readLegacyXml(legacy.getData(), legacy.getDataSize()) != nullptr, c.accepted);
+    }
+}
+
 TEST(StateReader, BoundsAreInclusive)
 {
     EXPECT_TRUE(read(bytesOf(nestedTrees(StateReader::maxNestingDepth))).isValid());
@@ -158,6 +215,10 @@ TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
          "</Corvane>\n",
          true},
         {"<root attr=\"/>\"><b/></root>", true},
+        {"<r><!-- note --> text <b/></r>", true},
+        // Found by the fuzz target: JUCE's parser never returns from this one.
+        {"<r><?pi?>\r?</r>", false},
+        {"<r><b/><?pi x?></r>", false},
         {nested(StateReader::maxNestingDepth), true},
         {nested(StateReader::maxNestingDepth + 1), false},
         {nested(100000), false},
