@@ -182,7 +182,9 @@ private:
                    std::memchr(payload, 0, payloadBytes - 1) == nullptr &&
                    isValidUtf8(payload, payloadBytes - 1);
         case varBinary:
-            return true;
+            // JUCE compares an empty block through memcmp with a null pointer; this plug-in
+            // never stores one.
+            return payloadBytes > 0;
         case varArray:
         {
             if (depth > StateReader::maxNestingDepth)

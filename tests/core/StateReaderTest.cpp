@@ -152,6 +152,23 @@ TEST(StateReader, TextMustBeWellFormedUtf8)
     }
 }
 
+TEST(StateReader, AnEmptyBinaryValueIsRefused)
+{
+    // Found by the fuzz target: comparing such a state (A/B, the preset's modified flag) made
+    // JUCE call memcmp with a null pointer.
+    const auto withBinary = [](std::size_t size, bool inArray)
+    {
+        const juce::var block{juce::MemoryBlock(size, true)};
+        return juce::ValueTree(corvane).setProperty(
+            "data", inArray ? juce::var(juce::Array<juce::var>{block}) : block, nullptr);
+    };
+    for (const bool inArray : {false, true})
+    {
+        EXPECT_FALSE(read(bytesOf(withBinary(0, inArray))).isValid()) << inArray;
+        EXPECT_TRUE(read(bytesOf(withBinary(1, inArray))).isValid()) << inArray;
+    }
+}
+
 TEST(StateReader, BoundsAreInclusive)
 {
     EXPECT_TRUE(read(bytesOf(nestedTrees(StateReader::maxNestingDepth))).isValid());
