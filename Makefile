@@ -93,7 +93,8 @@ fuzz: fuzz-build
 # processor on host threads against a running message thread. Only those two test programs (and
 # the JUCE library they need) are built in this tree.
 test-threads: packages
-	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread
+	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=thread \
+	      -DCORVANE_WITH_JUCE=ON
 	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests corvane_thread_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
