@@ -2,6 +2,11 @@
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 THREADS_DIR  ?= build-threads
+FUZZ_DIR     ?= build-fuzz
+# Seconds each fuzz target runs in `make test`; `make fuzz` runs them for FUZZ_TIME seconds
+# each, side by side (0: until stopped).
+FUZZ_SECONDS ?= 30
+FUZZ_TIME    ?= 0
 JOBS         ?= $(shell nproc)
 PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
@@ -12,7 +17,8 @@ ARTEFACTS     = $(BUILD_DIR)/Corvane_artefacts/Release
 export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: all packages configure build run test test-main test-sanitize test-threads bench install clean
+.PHONY: all packages configure build run test test-main test-sanitize test-threads \
+        fuzz-build test-fuzz fuzz bench install clean
 
 all: build
 
@@ -36,18 +42,52 @@ run: build
 	@mkdir -p out
 	$(BUILD_DIR)/tools/corvane-render gen:bassline out/bassline.wav $(RUN_PARAMS)
 
-test: test-main test-sanitize test-threads
+test: test-main test-sanitize test-threads test-fuzz
 
 test-main: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
-# The engine has no JUCE, so its tests build and run under ASan + UBSan in a tree of their own.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Every engine, core and tool test under ASan + UBSan, JUCE built with them, in a tree of its own
+# (the plug-in bundles, the editor and the hosted tests are left out).
 test-sanitize: packages
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DCORVANE_WITH_JUCE=OFF -DCORVANE_SANITIZE=address
-	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
+	      -DCORVANE_WITH_JUCE=ON -DCORVANE_HOSTED_TESTS=OFF \
+	      -DCORVANE_BENCHMARKS=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
+	      corvane_core_tests corvane_thread_tests corvane_tool_tests
+	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) \
+	    -E '^(Standalone|EditorOnVirtualDisplay)\.|_NOT_BUILT$$'
+
+# The readers of outside input (stored states, the renderer's audio files) under libFuzzer with
+# ASan and UBSan, in a clang tree of their own, seeded with a corpus generated here.
+fuzz-build: packages
+	cmake -S . -B $(FUZZ_DIR) -DCORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+	rm -rf $(FUZZ_DIR)/seeds
+	$(FUZZ_DIR)/fuzz/corvane-fuzz-seeds $(FUZZ_DIR)/seeds
+	mkdir -p $(FUZZ_DIR)/corpus/state $(FUZZ_DIR)/corpus/audio $(FUZZ_DIR)/crashes
+
+# A crash, or an input that takes over 20 s, fails the run; its input is kept in
+# $(FUZZ_DIR)/crashes. In `make test` the mutations start from a fixed seed: a clean checkout
+# tries the same inputs in the same order.
+FUZZ_RUN = $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
+           -timeout=20 -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(FUZZ_DIR)/seeds/$(1)
+
+test-fuzz: fuzz-build
+	@for t in state audio; do \
+	  echo "fuzzing the $$t reader for $(FUZZ_SECONDS) s"; \
+	  if ! $(call FUZZ_RUN,$$t) -seed=1 -max_total_time=$(FUZZ_SECONDS) > $(FUZZ_DIR)/$$t.log 2>&1; then \
+	    cat $(FUZZ_DIR)/$$t.log; exit 1; fi; \
+	  grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_DIR)/$$t.log; \
+	done
+
+fuzz: fuzz-build
+	$(call FUZZ_RUN,state) -max_total_time=$(FUZZ_TIME) & \
+	$(call FUZZ_RUN,audio) -max_total_time=$(FUZZ_TIME) & \
+	wait
 
 # Under ThreadSanitizer: the level hand-over between the audio thread and the editor, and the
 # processor on host threads against a running message thread. Only those two test programs (and
@@ -75,4 +115,4 @@ bench: build
 	$(BUILD_DIR)/bench/corvane_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREADS_DIR) out
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(THREADS_DIR) $(FUZZ_DIR) out

@@ -27,3 +27,10 @@ corvane_juce_library(corvane_juce
         JUCE_USE_CURL=1
         JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
         JUCE_VST3_CAN_REPLACE_VST2=0)
+
+# Under the sanitizers two checks are off for JUCE alone, whose code is left as it is: its FLAC
+# reader shifts negative samples left on every valid file, and its WAV reader makes channel types
+# of numbers past the enumeration for a header of more than 128 channels.
+if(CORVANE_SANITIZE STREQUAL "address")
+    target_compile_options(corvane_juce PRIVATE -fno-sanitize=shift-base,enum)
+endif()

@@ -38,7 +38,11 @@ bool lfeGainIsPost(float value) noexcept
 zv::corvane::v1::DynamicParameters
 makeDynamicParameters(const ParameterValues& plain, int totalOutputChannels, bool bypass) noexcept
 {
-    auto value = [&plain](ParameterKey key) { return plain[static_cast<std::size_t>(key)]; };
+    // A value that is not finite never reaches the engine's designs: it counts as the default.
+    auto value = [&plain](ParameterKey key) {
+        const auto index = static_cast<std::size_t>(key);
+        return std::isfinite(plain[index]) ? plain[index] : parameterDefinitions()[index].defaultValue;
+    };
     const ParameterKey xover[3] = {subXoverA, subXoverB, subXoverC};
     const ParameterKey gain[3] = {subGainA, subGainB, subGainC};
     const ParameterKey dynamics[3] = {subDynamicsA, subDynamicsB, subDynamicsC};

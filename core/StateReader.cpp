@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -24,10 +25,42 @@ enum VarMarker : juce::uint8
     varUndefined = 9,
 };
 
+// Well-formed UTF-8 as Unicode defines it. JUCE's own check lets overlong forms, surrogates and
+// code points past U+10FFFF through; JUCE then counts such text shorter than its bytes and writes
+// it back without its terminating zero, so the plug-in's next state would be damaged.
 bool isValidUtf8(const juce::uint8* text, std::size_t numBytes)
 {
-    return juce::CharPointer_UTF8::isValidString(reinterpret_cast<const char*>(text),
-                                                 static_cast<int>(numBytes));
+    for (std::size_t i = 0; i < numBytes;)
+    {
+        const juce::uint8 lead = text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        juce::uint32 code = 0, smallest = 0;
+        if ((lead & 0xe0) == 0xc0)
+            length = 2, code = lead & 0x1fu, smallest = 0x80;
+        else if ((lead & 0xf0) == 0xe0)
+            length = 3, code = lead & 0x0fu, smallest = 0x800;
+        else if ((lead & 0xf8) == 0xf0)
+            length = 4, code = lead & 0x07u, smallest = 0x10000;
+        else
+            return false;
+        if (numBytes - i < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+        {
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (text[i + k] & 0x3fu);
+        }
+        if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 // Walks the binary value-tree format exactly as JUCE's reader consumes it, without building
@@ -149,7 +182,9 @@ private:
                    std::memchr(payload, 0, payloadBytes - 1) == nullptr &&
                    isValidUtf8(payload, payloadBytes - 1);
         case varBinary:
-            return true;
+            // JUCE compares an empty block through memcmp with a null pointer; this plug-in
+            // never stores one.
+            return payloadBytes > 0;
         case varArray:
         {
             if (depth > StateReader::maxNestingDepth)
@@ -174,8 +209,8 @@ private:
 };
 
 // A strict, non-recursive check of the XML subset that JUCE writes: one root element, names of
-// ASCII letters, digits and "_-:.", quoted attributes, matching end tags, comments, processing
-// instructions and CDATA. Anything JUCE's parser could expand into further elements (document
+// ASCII letters, digits and "_-:.", quoted attributes, matching end tags, comments, CDATA, and
+// processing instructions outside the root element. Anything JUCE's parser could expand into further elements (document
 // type declarations, other entities) is refused, so the nesting counted here is the nesting
 // JUCE's parser will recurse through.
 class XmlShape
@@ -197,6 +232,10 @@ public:
                 return false;
             if (c == '<')
             {
+                // JUCE writes none inside an element, and its parser loops for ever on one
+                // followed by text there.
+                if (startsWith("<?"))
+                    return false;
                 bool skipped = false;
                 if (!skipCommentOrInstruction(skipped))
                     return false;
@@ -407,6 +446,72 @@ private:
 };
 
 constexpr juce::uint32 legacyXmlMagic = 0x21324356; // "VC2!" read as a little-endian word
+
+// Optional sign, digits with an optional point, an optional exponent: what JUCE writes for a
+// number, and nothing its text reader would take besides ("nan", "inf", hexadecimal, junk after
+// the digits, blanks).
+bool isPlainDecimal(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const auto digits = [&p] {
+        int count = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            ++count;
+        return count;
+    };
+    if (*p == '-' || *p == '+')
+        ++p;
+    int mantissa = digits();
+    if (*p == '.')
+    {
+        ++p;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        if (digits() == 0)
+            return false;
+    }
+    return *p == 0;
+}
+
+// The parameter state reads a stored value as a float: it must be one, and finite.
+bool isFiniteFloat(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+bool isStoredNumber(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return true;
+    if (value.isDouble())
+        return isFiniteFloat(static_cast<double>(value));
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        return isPlainDecimal(text) && isFiniteFloat(text.getDoubleValue());
+    }
+    return false; // bools, binary data, arrays and void read as 0 or 1, not as a stored value
+}
+
+// Every child with an "id" may be a parameter's: JUCE's parameter state matches them by that
+// property alone, whatever their type, and reads "value" from them.
+bool holdsOnlyNumericParameterValues(const juce::ValueTree& tree)
+{
+    static const juce::Identifier idProperty{"id"};
+    static const juce::Identifier valueProperty{"value"};
+    for (const auto& child : tree)
+        if (child.hasProperty(idProperty) && child.hasProperty(valueProperty) &&
+            !isStoredNumber(child.getProperty(valueProperty)))
+            return false;
+    return true;
+}
 } // namespace
 
 juce::ValueTree StateReader::readTree(const void* data, std::size_t numBytes,
@@ -430,6 +535,8 @@ juce::ValueTree StateReader::readTree(const void* data, std::size_t numBytes,
     juce::MemoryInputStream input(data, numBytes, false);
     auto tree = juce::ValueTree::readFromStream(input);
     jassert(input.isExhausted() && tree.hasType(rootType));
+    if (!holdsOnlyNumericParameterValues(tree))
+        return {};
     return tree;
 }
 
@@ -463,7 +570,7 @@ std::unique_ptr<juce::XmlElement> StateReader::readLegacyXml(const void* data, s
 
     const auto textBytes = std::min(numBytes - 8, static_cast<std::size_t>(length));
     if (textBytes > maxStateBytes ||
-        !juce::CharPointer_UTF8::isValidString(bytes + 8, static_cast<int>(textBytes)))
+        !isValidUtf8(reinterpret_cast<const juce::uint8*>(bytes) + 8, textBytes))
         return {};
 
     const auto text = juce::String::fromUTF8(bytes + 8, static_cast<int>(textBytes));

@@ -21,7 +21,9 @@ public:
 
     // The tree in JUCE's binary value-tree format, or an invalid tree unless the data is exactly
     // one tree (no byte missing, none left over) of rootType, within the bounds, with valid
-    // UTF-8 text, known value types and finite numbers.
+    // UTF-8 text, known value types and finite numbers. A "value" beside an "id" in a child of
+    // the root (a parameter's) must be a number finite as a float, or text that is exactly such a
+    // number in decimals.
     static juce::ValueTree readTree(const void* data, std::size_t numBytes,
                                     const juce::Identifier& rootType);
     // The same from a file, which must be a regular file (links to one are followed).

@@ -209,10 +209,11 @@ bool UpdateCheck::fetchUpdateList(juce::String& reply) const
         if (!isRedirectStatus(status))
             return false;
 
-        const auto next = resolveLocation(url, headers["Location"].trim());
+        auto next = resolveLocation(url, headers["Location"].trim());
         if (!isRedirectAllowed(url, next))
             return false;
-        url = next;
+        // Moved: copying a URL copies its empty post data through memcpy with a null pointer.
+        url = std::move(next);
     }
     return false;
 }

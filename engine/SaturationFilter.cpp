@@ -1,6 +1,7 @@
 #include "SaturationFilter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zv::corvane::v1
 {
@@ -16,9 +17,14 @@ bool SaturationFilter::design(const std::array<double, 10>& v, bool snap) noexce
     if (!snap && v == design_values)
         return true;
 
+    // A value that is not finite would leave NaN coefficients, and every later sample NaN.
+    for (const double value : v)
+        if (!std::isfinite(value))
+            return false;
+
     const double rate = sample_rate;
     const double half_rate = rate / 2.0;
-    if (sample_rate == 0 || v[1] <= 0.0)
+    if (sample_rate == 0 || !(v[0] > 0.0 && v[0] <= half_rate) || v[1] <= 0.0)
         return false;
     lowpass_target = Biquad::lowpass(v[0], v[1], rate);
 

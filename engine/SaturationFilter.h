@@ -24,7 +24,8 @@ struct SaturationFilter
 
     void prepare(std::uint32_t rate, std::uint32_t channels);
 
-    // Low-pass f, Q; high-pass f, Q; high shelf f, Q, dB; low shelf f, Q, dB. Without snap the
+    // Low-pass f, Q; high-pass f, Q; high shelf f, Q, dB; low shelf f, Q, dB, all finite, the
+    // low-pass within (0, rate / 2]. Without snap the
     // new low-pass is reached over the next frame. A refused value leaves design_values as they
     // were (stages designed before it keep their new coefficients), so the next call tries again.
     bool design(const std::array<double, 10>& v, bool snap) noexcept;

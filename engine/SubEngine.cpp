@@ -79,6 +79,8 @@ std::uint64_t first_signal(const BufferView<float>& view, std::uint64_t remainin
 
 std::uint32_t rate_multiplier(std::uint32_t r) noexcept
 {
+    if (r > max_sample_rate)
+        return 0;
     if (r >= 48000 && r % 48000 == 0)
         return r / 48000;
     if (r >= 44100 && r % 44100 == 0)
@@ -148,6 +150,7 @@ bool SubEngine::build_(const StaticParameters& p, Arithmetic arithmetic)
     s.input_channels = s.output_channels = channels;
     s.frame_set_a.assign(channels, std::vector<double>(s.hop, 0.0));
     s.frame_set_b.assign(channels, std::vector<double>(s.hop, 0.0));
+    s.finite_input.assign(channels, std::vector<double>(s.hop, 0.0));
     s.output_set = &s.frame_set_a;
     s.input_set = &s.frame_set_b;
     s.frame_position = 0;

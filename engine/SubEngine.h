@@ -50,6 +50,8 @@ private:
     void exchange_(BufferView<float>& view, std::uint64_t count) noexcept;
     // One hop: on entry the input just gathered, on return the output to hand out next.
     void process_frame(FrameSet& frame) noexcept;
+    // The frame itself when every sample is finite, otherwise a copy with those that are not as 0.
+    const FrameSet& finite_input_(const FrameSet& frame) noexcept;
     bool analyse_channels_(const FrameSet& frame) noexcept;
     bool find_candidates_() noexcept;
     void examine_peak_(std::size_t p, float threshold) noexcept;
@@ -67,9 +69,13 @@ private:
     std::unique_ptr<SubEngineState> state_;
 };
 
+// No audio device runs faster; above it a frame would need huge buffers for nothing.
+constexpr std::uint32_t max_sample_rate = 768000;
+
 // The frame-size multiplier of a sample rate: 0 when the rate is refused.
 std::uint32_t rate_multiplier(std::uint32_t sample_rate) noexcept;
-// Whether an engine can be built at this rate: a multiplier that is a power of two.
+// Whether an engine can be built at this rate: a multiplier that is a power of two, and at
+// most max_sample_rate.
 bool supported_sample_rate(std::uint32_t sample_rate) noexcept;
 
 } // namespace zv::corvane::v1

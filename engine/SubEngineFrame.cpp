@@ -172,8 +172,12 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     StageTimer timer;
     recover_from_non_finite_();
 
+    // The original is delayed as it came in; everything else hears a non-finite sample as
+    // silence, or it would spread through a whole transform and every hop it overlaps.
+    const FrameSet& analysed = finite_input_(frame);
+
     double sums[4] = {0.0, 0.0, 0.0, 0.0};
-    for (const auto& channel : frame)
+    for (const auto& channel : analysed)
         add_squares(channel.data(), channel.size(), sums);
     const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     s.frame_rms = static_cast<float>(std::sqrt(sum / static_cast<double>(channels * s.hop_size)));
@@ -182,7 +186,7 @@ void SubEngine::process_frame(FrameSet& frame) noexcept
     if (!std::isfinite(s.frame_rms))
         s.recovery_frames = 8;
 
-    if (!analyse_channels_(frame) || !find_candidates_())
+    if (!analyse_channels_(analysed) || !find_candidates_())
         return;
     timer.mark(0);
     const bool cepstrum_ready = prepare_cepstrum_();
@@ -580,6 +584,26 @@ bool SubEngine::mix_output_(FrameSet& frame) noexcept
 
     s.advance_mix_ramps();
     return true;
+}
+
+const SubEngine::FrameSet& SubEngine::finite_input_(const FrameSet& frame) noexcept
+{
+    auto& s = *state_;
+    bool finite = true;
+    for (const auto& channel : frame)
+        finite = finite && all_finite(channel);
+    if (finite || s.finite_input.size() != frame.size())
+        return frame;
+    for (std::size_t c = 0; c < frame.size(); ++c)
+    {
+        const auto& in = frame[c];
+        auto& out = s.finite_input[c];
+        if (out.size() != in.size())
+            return frame;
+        for (std::size_t i = 0; i < in.size(); ++i)
+            out[i] = std::isfinite(in[i]) ? in[i] : 0.0;
+    }
+    return s.finite_input;
 }
 
 void SubEngine::recover_from_non_finite_() noexcept

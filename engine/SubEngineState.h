@@ -32,6 +32,9 @@ struct SubEngineState
     // Framing: one set is filled with input while the other is read out as output.
     FrameSet frame_set_a;
     FrameSet frame_set_b;
+    // The input hop with every non-finite sample as silence: what the analysis and the processed
+    // paths take when the input holds one, so that it costs no more than its own sample.
+    FrameSet finite_input;
     std::size_t hop = 0;
     FrameSet* output_set = nullptr;
     FrameSet* input_set = nullptr;

@@ -271,6 +271,18 @@ TEST_F(Mapping, BypassSilencesTheAddedSignalsAndLeavesTheRest)
     EXPECT_EQ(bypassed.sat_makeup_db, normal.sat_makeup_db);
 }
 
+TEST_F(Mapping, AValueThatIsNotFiniteCountsAsTheDefault)
+{
+    for (const auto& definition : parameterDefinitions())
+        for (const float bad : {std::numeric_limits<float>::quiet_NaN(), minusInfinity, -minusInfinity})
+        {
+            SCOPED_TRACE(definition.identifier);
+            values = defaultParameterValues();
+            (*this)[definition.key] = bad;
+            expectSameRecord(make(6), makeDynamicParameters(defaultParameterValues(), 6, false));
+        }
+}
+
 TEST_F(Mapping, AllocatesNothing)
 {
     (*this)[subGainA] = -3.0f;

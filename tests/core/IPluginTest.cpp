@@ -290,6 +290,20 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
     notANumber.getChildWithProperty("id", "sat_drive")
         .setProperty("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
 
+    // Values JUCE's text reader would turn into NaN, or quietly into 0 or 1.
+    const auto storedAs = [&goodTree](const char* identifier, const juce::var& value)
+    {
+        auto tree = goodTree.createCopy();
+        tree.getChildWithProperty("id", identifier).setProperty("value", value, nullptr);
+        return bytesOf(tree);
+    };
+
+    // The parameter state matches its children by "id" alone, whatever their type.
+    auto anyChildWithAnId = goodTree.createCopy();
+    anyChildWithAnId.appendChild(
+        juce::ValueTree("Other").setProperty("id", "x", nullptr).setProperty("value", "nan", nullptr),
+        nullptr);
+
     const auto deepXml = juce::String::repeatedString("<Corvane>", 100000) +
                          juce::String::repeatedString("</Corvane>", 100000);
 
@@ -311,6 +325,17 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
         {"one byte too many", trailing, "(none)"},
         {"oversized", bytesOf(oversized), "(none)"},
         {"not a number", bytesOf(notANumber), "(none)"},
+        {"text nan", storedAs("sat_drive", "nan"), "(none)"},
+        {"text nan in the low-pass", storedAs("sat_lowpass", "nan"), "(none)"},
+        {"text inf", storedAs("sat_drive", "inf"), "(none)"},
+        {"text beyond a float", storedAs("sat_drive", "1e39"), "(none)"},
+        {"junk text", storedAs("sat_drive", "loud"), "(none)"},
+        {"hexadecimal text", storedAs("sat_drive", "0x10"), "(none)"},
+        {"binary", storedAs("sub_gain_dB_A", juce::MemoryBlock("\x01\x02", 2)), "(none)"},
+        {"array", storedAs("sub_gain_dB_A", juce::Array<juce::var>{1.0}), "(none)"},
+        {"bool", storedAs("sub_gain_dB_A", true), "(none)"},
+        {"double beyond a float", storedAs("sat_drive", 1e300), "(none)"},
+        {"any child with an id", bytesOf(anyChildWithAnId), "(none)"},
         {"deeply nested legacy XML", legacyXmlBlob(deepXml), "(none)"},
         {"legacy XML not taken", legacyXmlBlob(goodTree.toXmlString()), "Corvane"},
     };

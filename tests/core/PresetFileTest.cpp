@@ -277,6 +277,8 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
     auto notANumber = goodTree.createCopy();
     parameterChild(notANumber, "sat_drive")
         .setProperty("value", std::numeric_limits<double>::infinity(), nullptr);
+    auto nanText = goodTree.createCopy();
+    parameterChild(nanText, "sat_drive").setProperty("value", "nan", nullptr);
     auto oversized = goodTree.createCopy();
     oversized.setProperty("padding", juce::MemoryBlock(2 * 1024 * 1024, true), nullptr);
     juce::MemoryBlock truncated(good);
@@ -291,6 +293,7 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
         {"Text.zvp", juce::MemoryBlock("not a preset", 12)},
         {"Other.zvp", bytesOf(otherType)},
         {"Infinite.zvp", bytesOf(notANumber)},
+        {"NaN text.zvp", bytesOf(nanText)},
         {"Oversized.zvp", bytesOf(oversized)},
         {"Truncated.zvp", truncated},
     };

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 using zv::test::bytesOf;
@@ -62,6 +65,108 @@ TEST(StateReader, ReadsEveryValueTypeBack)
     const auto back = read(bytesOf(tree));
     ASSERT_TRUE(back.isValid());
     EXPECT_TRUE(back.isEquivalentTo(tree)) << back.toXmlString();
+}
+
+TEST(StateReader, AParameterValueIsAFiniteNumberOrItsExactDecimalText)
+{
+    const struct
+    {
+        juce::var value;
+        bool accepted;
+    } cases[] = {
+        {0.5, true},          {-100, true},           {juce::int64(1) << 40, true},
+        {"-12.5", true},      {"1e-05", true},        {"+3", true},
+        {".5", true},         {"3.4e38", true},       {"nan", false},
+        {"-inf", false},      {"3.5e38", false},      {"0x10", false},
+        {" 1", false},        {"1 ", false},          {"1e", false},
+        {"", false},          {"-", false},           {"12dB", false},
+        {1e300, false},       {true, false},          {juce::var(), false},
+        {juce::Array<juce::var>{1}, false},           {juce::MemoryBlock(4, true), false},
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree(corvane);
+        tree.appendChild(juce::ValueTree("PARAM").setProperty("id", "sat_drive", nullptr)
+                             .setProperty("value", c.value, nullptr),
+                         nullptr);
+        EXPECT_EQ(read(bytesOf(tree)).isValid(), c.accepted) << c.value.toString();
+    }
+
+    // Without an id nothing reads the value as a parameter's.
+    juce::ValueTree loose(corvane);
+    loose.appendChild(juce::ValueTree("notes").setProperty("value", "nan", nullptr), nullptr);
+    EXPECT_TRUE(read(bytesOf(loose)).isValid());
+}
+
+TEST(StateReader, TextMustBeWellFormedUtf8)
+{
+    // Found by the fuzz target: JUCE's own check let "\xc0\xad" through in a tree's type, and the
+    // state written back lost that name's terminating zero.
+    const struct
+    {
+        const char* bytes;
+        bool accepted;
+    } cases[] = {
+        {"\xe2\x82\xac", true},      {"\xf0\x9f\x8e\xb8", true}, {"\xc3\xa4", true},
+        {"\xc0\xad", false},         {"\xe0\x80\xaf", false},    {"\xf0\x80\x80\xaf", false},
+        {"\xed\xa0\x80", false},     {"\xf4\x90\x80\x80", false}, {"\xe2\x82", false},
+        {"\x80", false},             {"\xff", false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text = c.bytes;
+        const juce::String placeholder = juce::String::repeatedString("@", static_cast<int>(text.size()));
+        // In a tree's type, in a property's name and in a text value.
+        juce::ValueTree withChild(corvane);
+        withChild.appendChild(juce::ValueTree(placeholder), nullptr);
+        const juce::ValueTree trees[] = {
+            withChild,
+            juce::ValueTree(corvane).setProperty(juce::Identifier(placeholder), 1, nullptr),
+            juce::ValueTree(corvane).setProperty("text", placeholder, nullptr),
+        };
+        for (const auto& tree : trees)
+        {
+            auto blob = bytesOf(tree);
+            auto* bytes = static_cast<char*>(blob.getData());
+            const auto at = std::search(bytes, bytes + blob.getSize(), text.begin(), text.end()) - bytes;
+            ASSERT_EQ(at, blob.getSize()) << "placeholder bytes already there";
+            const auto place = std::search(bytes, bytes + blob.getSize(), placeholder.toRawUTF8(),
+                                           placeholder.toRawUTF8() + text.size()) - bytes;
+            ASSERT_LT(static_cast<std::size_t>(place), blob.getSize());
+            std::memcpy(bytes + place, text.data(), text.size());
+
+            const auto read = StateReader::readTree(blob.getData(), blob.getSize(), corvane);
+            EXPECT_EQ(read.isValid(), c.accepted) << juce::String::toHexString(text.data(), int(text.size()));
+            if (read.isValid())
+            {
+                EXPECT_EQ(bytesOf(read), blob) << "what is accepted is written back as it came";
+            }
+        }
+        // The same bytes in a legacy XML blob's text.
+        const std::string xml = "<Corvane a=\"" + text + "\"/>";
+        juce::MemoryOutputStream legacy;
+        legacy.writeInt(0x21324356);
+        legacy.writeInt(static_cast<int>(xml.size()));
+        legacy.write(xml.data(), xml.size());
+        EXPECT_EQ(StateReader::readLegacyXml(legacy.getData(), legacy.getDataSize()) != nullptr, c.accepted);
+    }
+}
+
+TEST(StateReader, AnEmptyBinaryValueIsRefused)
+{
+    // Found by the fuzz target: comparing such a state (A/B, the preset's modified flag) made
+    // JUCE call memcmp with a null pointer.
+    const auto withBinary = [](std::size_t size, bool inArray)
+    {
+        const juce::var block{juce::MemoryBlock(size, true)};
+        return juce::ValueTree(corvane).setProperty(
+            "data", inArray ? juce::var(juce::Array<juce::var>{block}) : block, nullptr);
+    };
+    for (const bool inArray : {false, true})
+    {
+        EXPECT_FALSE(read(bytesOf(withBinary(0, inArray))).isValid()) << inArray;
+        EXPECT_TRUE(read(bytesOf(withBinary(1, inArray))).isValid()) << inArray;
+    }
 }
 
 TEST(StateReader, BoundsAreInclusive)
@@ -127,6 +232,10 @@ TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
          "</Corvane>\n",
          true},
         {"<root attr=\"/>\"><b/></root>", true},
+        {"<r><!-- note --> text <b/></r>", true},
+        // Found by the fuzz target: JUCE's parser never returns from this one.
+        {"<r><?pi?>\r?</r>", false},
+        {"<r><b/><?pi x?></r>", false},
         {nested(StateReader::maxNestingDepth), true},
         {nested(StateReader::maxNestingDepth + 1), false},
         {nested(100000), false},

@@ -149,6 +149,40 @@ TEST(Acceptance, RecoversFromNonFiniteInput)
     }
 }
 
+TEST(Acceptance, ANonFiniteSampleCostsOnlyItselfInTheOutput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, -inf})
+    {
+        const int rate = 48000;
+        auto engine = engineFor(rate, 2);
+        const std::size_t hop = engine->state().hop_size;
+        const std::size_t latency = engine->latency();
+        HostBlock block(2, 40 * hop);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block.channels[0][i] = block.channels[1][i] = 0.5f * bass(i, rate);
+        // One bad sample every 1000 in the right channel: every hop holds some.
+        std::vector<bool> badAt(block.size(), false);
+        for (std::size_t i = 500; i < block.size(); i += 1000)
+        {
+            block.channels[1][i] = bad;
+            badAt[i] = true;
+        }
+        render(*engine, block, musical(2), 256);
+
+        // The delayed original still carries each one, sample for sample; nothing else is lost.
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t i = latency; i < block.size(); ++i)
+                ASSERT_EQ(!std::isfinite(block.channels[c][i]), c == 1 && badAt[i - latency])
+                    << bad << " channel " << c << " sample " << i;
+        // And the processed paths still run: the subs and the saturated band are there.
+        const auto& levels = engine->levels();
+        EXPECT_GT(levels.subs[1].rms, -60.0f) << bad;
+        EXPECT_GT(levels.saturation[1].rms, -80.0f) << bad;
+    }
+}
+
 namespace
 {
 product::ParameterValues silentEffect()

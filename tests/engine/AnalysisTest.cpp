@@ -106,19 +106,37 @@ TEST(Analysis, ThresholdFloorAndSilence)
     EXPECT_TRUE(std::isnan(s.picker.cepstrum_spectrum[3].real()));
 }
 
-TEST(Analysis, NaNInputEndsTheFrameWithoutCandidates)
+TEST(Analysis, NonFiniteInputIsAnalysedAsSilence)
 {
+    // One engine hears a NaN and an infinity, the other zeros in their place: same candidates.
     auto engine = makeEngine(48000, 2);
+    auto zeros = makeEngine(48000, 2);
     HopFeeder feeder(*engine, 2);
-    for (int frame = 0; frame < 5; ++frame)
-        feeder.feed([](std::size_t c, std::size_t t) {
+    HopFeeder zeroFeeder(*zeros, 2);
+    const auto signal = [](bool poisoned) {
+        return [poisoned](std::size_t c, std::size_t t) {
             if (c == 1 && t == 2000)
-                return std::numeric_limits<double>::quiet_NaN();
+                return poisoned ? std::numeric_limits<double>::quiet_NaN() : 0.0;
             if (c == 0 && t == 3000)
-                return std::numeric_limits<double>::infinity();
+                return poisoned ? -std::numeric_limits<double>::infinity() : 0.0;
             return 0.5 * std::sin(twoPi * 80.0 * double(t) / 48000.0 + 1.0);
-        });
-    EXPECT_TRUE(engine->state().candidates.empty());
+        };
+    };
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        feeder.feed(signal(true));
+        zeroFeeder.feed(signal(false));
+    }
+    const auto& heard = engine->state().candidates;
+    const auto& expected = zeros->state().candidates;
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < heard.size(); ++i)
+    {
+        EXPECT_EQ(heard[i].frequency, expected[i].frequency);
+        EXPECT_EQ(heard[i].amplitude, expected[i].amplitude);
+    }
+    EXPECT_TRUE(std::isfinite(engine->state().frame_rms));
 }
 
 TEST(Analysis, ChannelWeightGlidesAcrossTheBins)

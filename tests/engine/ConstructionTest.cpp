@@ -51,9 +51,14 @@ TEST(Construction, DerivedSizesFollowTheRate)
 
 TEST(Construction, RefusedRates)
 {
-    // n = 3 is a multiple but not a power of two; the others fail the rate rule itself.
-    for (int rate : {0, -48000, 22050, 32000, 44099, 64000, 132300, 144000})
+    // n = 3 is a multiple but not a power of two; above 768 kHz the frames would take gigabytes
+    // (48 kHz x 2^12 wants 4 M-sample hops); the others fail the rate rule itself.
+    for (int rate : {0, -48000, 22050, 32000, 44099, 64000, 132300, 144000, 1411200, 1536000,
+                     48000 << 12, 44100 << 15})
         EXPECT_EQ(makeEngine(rate, 2), nullptr) << rate;
+    for (std::uint32_t rate : {705600u, 768000u})
+        EXPECT_TRUE(supported_sample_rate(rate)) << rate;
+    EXPECT_EQ(rate_multiplier(1536000), 0u);
     EXPECT_EQ(rate_multiplier(144000), 3u);
     EXPECT_EQ(rate_multiplier(64000), 0u);
     EXPECT_FALSE(supported_sample_rate(144000));

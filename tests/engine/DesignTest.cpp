@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace zv::corvane::v1;
 
@@ -65,7 +66,10 @@ TEST(Design, SaturationFilterRefusesAndRetries)
     {
         std::size_t index;
         double value;
-    } refusals[] = {{1, 0.0}, {2, 24001.0}, {3, -1.0}, {4, 0.0}, {5, 0.0}, {7, 25000.0}, {8, 0.0}};
+    } refusals[] = {{1, 0.0}, {2, 24001.0}, {3, -1.0}, {4, 0.0}, {5, 0.0}, {7, 25000.0}, {8, 0.0},
+                    // A NaN low-pass frequency used to design NaN coefficients.
+                    {0, std::nan("")}, {0, 0.0}, {0, 24001.0}, {1, std::nan("")},
+                    {6, std::numeric_limits<double>::infinity()}, {9, std::nan("")}};
     for (const auto& r : refusals)
     {
         std::array<double, 10> bad = moved;

@@ -6,10 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -85,6 +95,74 @@ protected:
     juce::File folder;
 };
 
+// A WAV file as bytes, every header field as given: the data chunk may claim more than it holds.
+juce::MemoryBlock wavBytes(juce::uint16 format, juce::uint16 channels, juce::uint32 rate, juce::uint16 bits,
+                           juce::uint32 claimedDataBytes, size_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto bytesPerFrame = static_cast<juce::uint16>(channels * ((bits + 7) / 8));
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(36 + dataBytes));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(16);
+    out.writeShort(static_cast<short>(format));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(static_cast<int>(rate));
+    out.writeInt(static_cast<int>(rate * bytesPerFrame));
+    out.writeShort(static_cast<short>(bytesPerFrame));
+    out.writeShort(static_cast<short>(bits));
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(claimedDataBytes));
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.writeByte(static_cast<char>(i * 37));
+    return out.getMemoryBlock();
+}
+
+// A WAVE_FORMAT_EXTENSIBLE header of PCM with a channel mask that need not match the count.
+juce::MemoryBlock extensibleWavBytes(juce::uint16 channels, juce::uint32 channelMask, size_t dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const auto bytesPerFrame = static_cast<juce::uint16>(channels * 2);
+    out.write("RIFF", 4);
+    out.writeInt(static_cast<int>(60 + dataBytes));
+    out.write("WAVEfmt ", 8);
+    out.writeInt(40);
+    out.writeShort(static_cast<short>(0xfffe));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(48000);
+    out.writeInt(48000 * bytesPerFrame);
+    out.writeShort(static_cast<short>(bytesPerFrame));
+    out.writeShort(16);
+    out.writeShort(22);
+    out.writeShort(16);
+    out.writeInt(static_cast<int>(channelMask));
+    const juce::uint8 pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+    out.write(pcm, sizeof pcm);
+    out.write("data", 4);
+    out.writeInt(static_cast<int>(dataBytes));
+    for (size_t i = 0; i < dataBytes; ++i)
+        out.writeByte(static_cast<char>(i * 37));
+    return out.getMemoryBlock();
+}
+
+// A file of any format JUCE writes, with a quiet sine in every channel.
+juce::MemoryBlock encoded(juce::AudioFormat& format, double rate, int channels, int samples, int bits)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample(c, i, 0.25f * std::sin(0.02f * float(i) * float(c + 1)));
+    juce::MemoryBlock bytes;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer(format.createWriterFor(
+            new juce::MemoryOutputStream(bytes, false), rate, unsigned(channels), bits, {}, 0));
+        EXPECT_NE(writer, nullptr) << format.getFormatName() << " " << bits;
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer(buffer, 0, samples);
+    }
+    return bytes;
+}
+
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
     auto reader = openWav(file);
@@ -154,6 +232,10 @@ TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
     const juce::File notAudio = folder.getChildFile("text.wav");
     ASSERT_TRUE(notAudio.replaceWithText("this is not audio"));
     const juce::String slowFile = writeWav("slow.wav", 22050, 1, 5000).getFullPathName();
+    // A rate the rule allows but no device runs at: its frames alone would take gigabytes.
+    const juce::File fastFile = folder.getChildFile("fast.wav");
+    const auto fast = wavBytes(1, 1, 48000u << 12, 16, 2000, 2000);
+    ASSERT_TRUE(fastFile.replaceWithData(fast.getData(), fast.getSize()));
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
 
     const struct
@@ -164,6 +246,7 @@ TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
         {{folder.getChildFile("missing.wav").getFullPathName(), out}, "no such file"},
         {{notAudio.getFullPathName(), out}, "unreadable or unsupported audio file"},
         {{slowFile, out}, "unsupported sample rate 22050 Hz"},
+        {{fastFile.getFullPathName(), out}, "unsupported sample rate 196608000 Hz"},
         {{"gen:sine", out, "--rate", "22050"}, "unsupported sample rate 22050 Hz"},
         {{"gen:sine", out, "--channels", "17"}, "17 channels; at most 16"},
         {{"gen:noise", out}, "unknown generator"},
@@ -304,6 +387,17 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
         ASSERT_TRUE(good.loadFileAsData(content));
         ASSERT_TRUE(truncated.replaceWithData(content.getData(), content.getSize() / 2));
     }
+    // A value stored as text that JUCE's reader takes for NaN: every sample used to be NaN.
+    const juce::File nanText = folder.getChildFile("nan.zvp");
+    {
+        const juce::File good = writePreset("good for nan.zvp", {{"sat_drive", 30.0f}});
+        juce::FileInputStream in(good);
+        auto tree = juce::ValueTree::readFromStream(in);
+        tree.getChildWithProperty("id", "sat_lowpass").setProperty("value", "nan", nullptr);
+        juce::FileOutputStream stream(nanText);
+        ASSERT_TRUE(stream.openedOk());
+        tree.writeToStream(stream);
+    }
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
 
     const struct
@@ -312,6 +406,7 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
         const char* message;
         int exitCode;
     } cases[] = {
+        {nanText.getFullPathName(), "not a Corvane preset", 1},
         {folder.getChildFile("missing.zvp").getFullPathName(), "no such preset file", 1},
         {folder.getFullPathName(), "no such preset file", 1},
         {text.getFullPathName(), "not a Corvane preset", 1},
@@ -333,4 +428,277 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(twice.output.contains("--preset may be given once")) << twice.output;
     EXPECT_EQ(render({"gen:sine", out, "--preset"}).exitCode, 2);
     EXPECT_FALSE(juce::File(out).exists());
+}
+
+TEST_F(RenderTool, WritesOnlyARegularFileOrANewNameAndNeverOverTheInput)
+{
+    const juce::File in = writeWav("in.wav", 48000, 1, 4800);
+    const juce::File fifo = folder.getChildFile("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::File emptyFolder = folder.getChildFile("empty");
+    ASSERT_TRUE(emptyFolder.createDirectory());
+    const juce::File hardLink = folder.getChildFile("link.wav");
+    ASSERT_EQ(::link(in.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
+    // A device node of its own, where the test may make one: never the system's.
+    const juce::File device = folder.getChildFile("null.wav");
+    const bool haveDevice =
+        ::mknod(device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+
+    const struct
+    {
+        juce::String output;
+        const char* message;
+    } cases[] = {
+        {fifo.getFullPathName(), "is not a regular file"},
+        {emptyFolder.getFullPathName(), "the output is a folder"},
+        {emptyFolder.getFullPathName() + "/", "must name a file, not a folder"},
+        {folder.getChildFile("newdir").getFullPathName() + "/", "must name a file, not a folder"},
+        {in.getFullPathName(), "the output is the input file"},
+        {folder.getFullPathName() + "/./in.wav", "the output is the input file"},
+        {hardLink.getFullPathName(), "the output is the input file"},
+        {haveDevice ? device.getFullPathName() : fifo.getFullPathName(), "is not a regular file"},
+    };
+    const auto inputBefore = in.loadFileAsString();
+    for (const auto& c : cases)
+    {
+        const ToolRun run = render({in.getFullPathName(), c.output});
+        EXPECT_EQ(run.exitCode, 1) << c.output;
+        EXPECT_TRUE(run.output.contains(c.message)) << c.output << ": " << run.output;
+        EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+    }
+    struct stat status = {};
+    ASSERT_EQ(::stat(fifo.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    if (haveDevice)
+    {
+        ASSERT_EQ(::stat(device.getFullPathName().toRawUTF8(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+    EXPECT_TRUE(emptyFolder.isDirectory());
+    EXPECT_FALSE(folder.getChildFile("newdir").exists());
+    EXPECT_EQ(in.loadFileAsString(), inputBefore);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+
+    // An existing regular file is replaced.
+    const juce::File old = folder.getChildFile("old.wav");
+    ASSERT_TRUE(old.replaceWithText("old"));
+    ASSERT_EQ(render({in.getFullPathName(), old.getFullPathName()}).exitCode, 0);
+    EXPECT_EQ(samplesOf(old).getNumSamples(), 4800);
+}
+
+TEST_F(RenderTool, ReadsOnlyRegularFiles)
+{
+    const juce::File fifo = folder.getChildFile("fifo.wav");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    const struct
+    {
+        juce::String input;
+        const char* message;
+    } cases[] = {
+        {fifo.getFullPathName(), "not a regular file"}, // used to wait for a writer for ever
+        {folder.getFullPathName(), "is a folder"},
+        {folder.getChildFile("missing.wav").getFullPathName(), "no such file"},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = render({c.input, out});
+        EXPECT_EQ(run.exitCode, 1) << c.input;
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_FALSE(juce::File(out).exists());
+    }
+}
+
+TEST_F(RenderTool, AFileThatEndsBeforeItsHeadersLengthIsTruncatedNotSilence)
+{
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::MemoryBlock longAiff = encoded(aiff, 48000, 1, 2000, 16);
+    // COMM: id, size, channels (2 bytes), then the frame count, big-endian.
+    const auto* aiffBytes = static_cast<const char*>(longAiff.getData());
+    const auto comm = static_cast<size_t>(
+        std::search(aiffBytes, aiffBytes + longAiff.getSize(), "COMM", "COMM" + 4) - aiffBytes);
+    ASSERT_LT(comm, longAiff.getSize());
+    const juce::uint32 fiftyMillion = juce::ByteOrder::swapIfLittleEndian(juce::uint32{50000000});
+    std::memcpy(static_cast<char*>(longAiff.getData()) + comm + 10, &fiftyMillion, 4);
+
+    // STREAMINFO's total: its low 32 bits are bytes 22 to 25 (the reader takes no more).
+    juce::MemoryBlock longFlac = encoded(flac, 48000, 2, 20000, 16);
+    const juce::uint32 sixHours = juce::ByteOrder::swapIfLittleEndian(juce::uint32{6 * 3600 * 48000});
+    std::memcpy(static_cast<char*>(longFlac.getData()) + 22, &sixHours, 4);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        {"header only.wav", wavBytes(1, 2, 48000, 16, 96000, 0)},
+        {"claims twice.wav", wavBytes(1, 2, 48000, 16, 2 * 40000, 40000)},
+        {"half a frame short.wav", wavBytes(1, 2, 48000, 24, 6 * 1000, 6 * 1000 - 3)},
+        // Within one latency of 2^31 frames: counted in 64 bits, not allocated.
+        {"2^31 frames.wav", wavBytes(1, 1, 48000, 8, 0x7fffff00u, 4800)},
+        {"50 million frames.aiff", longAiff},
+        {"six hours.flac", longFlac},
+    };
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    for (const auto& c : cases)
+    {
+        const juce::File in = folder.getChildFile(c.name);
+        ASSERT_TRUE(in.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        const ToolRun run = render({in.getFullPathName(), out, "--raw"});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.output.contains("truncated")) << c.name << ": " << run.output;
+        EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << c.name;
+    }
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+}
+
+TEST_F(RenderTool, ReadsEveryFormatItAcceptsToItsLastSample)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const struct
+    {
+        juce::AudioFormat* format;
+        int bits;
+        int samples;
+    } cases[] = {
+        {&wav, 8, 3000},   {&wav, 16, 3001},  {&wav, 24, 4096},   {&wav, 32, 777},
+        {&aiff, 8, 3000},  {&aiff, 16, 3001}, {&aiff, 24, 4096},
+        {&flac, 16, 1},    {&flac, 16, 4096}, {&flac, 16, 20000}, {&flac, 24, 9999},
+        {&ogg, 16, 1000},  {&ogg, 16, 48000},
+    };
+    const juce::File out = folder.getChildFile("out.wav");
+    for (const auto& c : cases)
+    {
+        const auto bytes = encoded(*c.format, 48000, 2, c.samples, c.bits);
+        const juce::File in = folder.getChildFile("in" + c.format->getFileExtensions()[0]);
+        ASSERT_TRUE(in.replaceWithData(bytes.getData(), bytes.getSize()));
+        const ToolRun run = render({in.getFullPathName(), out.getFullPathName(), "--bypass"});
+        EXPECT_EQ(run.exitCode, 0) << c.format->getFormatName() << " " << c.bits << " bits, "
+                                   << c.samples << ": " << run.output;
+        EXPECT_EQ(samplesOf(out).getNumSamples(), c.samples) << c.format->getFormatName();
+    }
+    // 32-bit float WAV, as this tool writes it.
+    const juce::File floatWav = folder.getChildFile("float.wav");
+    ASSERT_EQ(render({"gen:sine", floatWav.getFullPathName(), "--seconds", "0.1"}).exitCode, 0);
+    EXPECT_EQ(render({floatWav.getFullPathName(), out.getFullPathName()}).exitCode, 0);
+}
+
+TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
+{
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* message;
+    } cases[] = {
+        // The reader used to leave these samples unwritten: heap bytes reached the output.
+        {"12-bit.wav", wavBytes(1, 1, 48000, 12, 2000, 2000), "unsupported sample format (12-bit PCM"},
+        {"7-bit.wav", wavBytes(1, 2, 48000, 7, 2000, 2000), "unsupported sample format (7-bit PCM"},
+        // Read as integers although tagged float: half of them NaN or infinite.
+        {"16-bit float.wav", wavBytes(3, 1, 48000, 16, 2000, 2000), "unsupported sample format (16-bit float"},
+        {"64-bit float.wav", wavBytes(3, 1, 48000, 64, 8000, 8000), "unreadable or unsupported"},
+        // Found by the fuzz target: JUCE's reader names channels past its enumeration first.
+        {"200 channels.wav", extensibleWavBytes(200, 0x3, 4000), "200 channels; at most 16"},
+    };
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    for (const auto& c : cases)
+    {
+        const juce::File in = folder.getChildFile(c.name);
+        ASSERT_TRUE(in.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        const ToolRun run = render({in.getFullPathName(), out});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.output.contains(c.message)) << c.name << ": " << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << c.name;
+    }
+}
+
+TEST_F(RenderTool, GeneratedInputFollowsTheRateRuleAndStreams)
+{
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    for (const char* rate : {"1", "2", "3", "22050", "1536000", "196608000"})
+    {
+        const ToolRun run = render({"gen:bassline", out, "--rate", rate, "--seconds", "0.1"});
+        EXPECT_EQ(run.exitCode, 2) << rate; // "1" used to divide by zero
+        EXPECT_TRUE(run.output.contains(juce::String("unsupported sample rate ") + rate + " Hz")) << run.output;
+        EXPECT_FALSE(juce::File(out).exists());
+    }
+
+    // Memory does not grow with the length: two minutes need no more than two seconds did
+    // (three whole-signal buffers of two minutes of stereo would be 138 MB).
+    const auto peakOfChildren = [] {
+        rusage usage = {};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss; // KiB: the largest child so far
+    };
+    ASSERT_EQ(render({"gen:bassline", out, "--seconds", "2"}).exitCode, 0);
+    const long shortRun = peakOfChildren();
+    ASSERT_EQ(render({"gen:bassline", out, "--seconds", "120"}).exitCode, 0);
+    EXPECT_LT(peakOfChildren() - shortRun, 32 * 1024) << "KiB more for the long render";
+    EXPECT_EQ(samplesOf(juce::File(out)).getNumSamples(), 120 * 48000);
+
+    // An hour of 16 channels at 384 kHz (88 GB as whole buffers) used to abort at once; now it
+    // runs in little memory. A few seconds of it are enough to see that.
+    const juce::String longOut = folder.getChildFile("hour.wav").getFullPathName();
+    const std::vector<std::string> args{CORVANE_RENDER_PATH, "gen:bassline", longOut.toStdString(), "--seconds",
+                                        "3600", "--rate", "384000", "--channels", "16"};
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&quiet);
+    juce::Thread::sleep(4000);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "ended early, status " << status;
+    const auto memory = juce::File("/proc/" + juce::String(child) + "/status").loadFileAsString();
+    const auto residentKiB = memory.fromFirstOccurrenceOf("VmRSS:", false, false).trim().getLargeIntValue();
+    EXPECT_GT(residentKiB, 0) << memory;
+    EXPECT_LT(residentKiB, 256 * 1024) << "KiB";
+    kill(child, SIGTERM);
+    waitpid(child, &status, 0);
+}
+
+TEST_F(RenderTool, RefusesRepeatedOptionsAndNumbersThatAreNotPlainDecimals)
+{
+    const juce::String out = folder.getChildFile("out.wav").getFullPathName();
+    const struct
+    {
+        juce::StringArray args;
+        const char* message;
+    } cases[] = {
+        {{"--seconds", "1", "--seconds", "2"}, "--seconds may be given once"},
+        {{"--rate", "48000", "--rate", "96000"}, "--rate may be given once"},
+        {{"--channels", "1", "--channels", "2"}, "--channels may be given once"},
+        {{"--block", "64", "--block", "512"}, "--block may be given once"},
+        {{"--raw", "--raw"}, "--raw may be given once"},
+        {{"--param", "sat_drive=0x10"}, "--param sat_drive needs a number, not '0x10'"},
+        {{"--param", "sat_drive=inf"}, "--param sat_drive needs a number"},
+        {{"--param", "sat_drive= 5"}, "--param sat_drive needs a number"},
+        {{"--seconds", "0x1"}, "--seconds must be a number"},
+        {{"--rate", "0xbb80"}, "--rate must be a whole number"},
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray args{"gen:sine", out};
+        args.addArray(c.args);
+        const ToolRun run = render(args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.joinIntoString(" ");
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_FALSE(juce::File(out).exists());
+    }
+    // Plain decimals in every spelling still count.
+    EXPECT_EQ(render({"gen:sine", out, "--seconds", "1e-1", "--param", "sat_drive=+3.5", "--param",
+                      "sat_lowpass=.25e3"})
+                  .exitCode,
+              0);
 }

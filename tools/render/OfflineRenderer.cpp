@@ -2,7 +2,9 @@
 
 #include "core/CorvaneProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace zv::corvane::tools
 {
@@ -41,19 +43,48 @@ juce::AudioChannelSet OfflineRenderer::layoutFor(int channels)
     return set;
 }
 
-std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<float>& input,
-                                                    double sampleRate, const RenderOptions& options,
-                                                    std::string& error)
+bool OfflineRenderer::isSupportedRate(double sampleRate)
+{
+    // Compared as a double first: a header's rate may be anything, infinity included.
+    return sampleRate >= 1.0 && sampleRate <= static_cast<double>(zv::corvane::v1::max_sample_rate)
+           && sampleRate == std::floor(sampleRate)
+           && zv::corvane::v1::supported_sample_rate(static_cast<std::uint32_t>(sampleRate));
+}
+
+std::string OfflineRenderer::unsupportedRateMessage(double sampleRate)
+{
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.0f", sampleRate);
+    return std::string("unsupported sample rate ") + rate + " Hz (44.1 or 48 kHz times a power of two, at most 768 kHz)";
+}
+
+namespace
+{
+void tally(const juce::AudioBuffer<float>& block, int start, int count, float& peak, double& squares)
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        const float* data = block.getReadPointer(c, start);
+        for (int i = 0; i < count; ++i)
+        {
+            peak = std::max(peak, std::abs(data[i]));
+            squares += double(data[i]) * data[i];
+        }
+    }
+}
+} // namespace
+
+std::optional<RenderResult> OfflineRenderer::render(SampleSource& input, const RenderOptions& options,
+                                                    FloatWavOutput& output, std::string& error)
 {
     const int blockSize = options.block_size;
     const bool raw = options.raw;
-    const int channels = input.getNumChannels();
+    const int channels = input.numChannels();
+    const double sampleRate = input.sampleRate();
     // Refused before a processor exists, which would log the failure in the user's error log.
-    if (sampleRate != std::floor(sampleRate)
-        || !zv::corvane::v1::supported_sample_rate(static_cast<std::uint32_t>(sampleRate)))
+    if (!isSupportedRate(sampleRate))
     {
-        error = "unsupported sample rate " + juce::String(sampleRate, 0).toStdString()
-                + " Hz (44.1 or 48 kHz times a power of two)";
+        error = unsupportedRateMessage(sampleRate);
         return std::nullopt;
     }
     const auto layout = layoutFor(channels);
@@ -108,30 +139,38 @@ std::optional<RenderResult> OfflineRenderer::render(const juce::AudioBuffer<floa
     }
 
     result.latency = processor.getLatencySamples();
-    const int length = input.getNumSamples();
-    const int padded = raw ? length : length + result.latency;
+    const std::int64_t length = input.lengthInSamples();
+    result.samples = length;
+    // Time-aligned: the first `latency` samples out are dropped and as many zeros go in after the
+    // input, so the output lines up with the input and has its length.
+    const std::int64_t padded = raw ? length : length + result.latency;
+    std::int64_t toDrop = raw ? 0 : result.latency;
 
-    juce::AudioBuffer<float> work(channels, padded);
-    work.clear();
-    for (int c = 0; c < channels; ++c)
-        work.copyFrom(c, 0, input, c, 0, length);
-
+    juce::AudioBuffer<float> block(channels, blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start < padded; start += blockSize)
+    for (std::int64_t start = 0; start < padded; start += blockSize)
     {
-        const int count = std::min(blockSize, padded - start);
-        juce::AudioBuffer<float> block(work.getArrayOfWritePointers(), channels, start, count);
+        const int count = static_cast<int>(std::min<std::int64_t>(blockSize, padded - start));
+        const int fromInput = static_cast<int>(std::clamp<std::int64_t>(length - start, 0, count));
+        if (fromInput > 0 && !input.read(block, fromInput, error))
+            return std::nullopt;
+        for (int c = 0; c < channels; ++c)
+            block.clear(c, fromInput, count - fromInput);
+        tally(block, 0, fromInput, result.inputPeak, result.inputSquares);
+
+        juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), channels, 0, count);
         if (options.bypass)
-            processor.processBlockBypassed(block, midi);
+            processor.processBlockBypassed(view, midi);
         else
-            processor.processBlock(block, midi);
+            processor.processBlock(view, midi);
+
+        const int dropped = static_cast<int>(std::min<std::int64_t>(toDrop, count));
+        toDrop -= dropped;
+        tally(block, dropped, count - dropped, result.outputPeak, result.outputSquares);
+        if (!output.write(block, dropped, count - dropped, error))
+            return std::nullopt;
     }
     processor.releaseResources();
-
-    const int offset = raw ? 0 : result.latency;
-    result.output.setSize(channels, length);
-    for (int c = 0; c < channels; ++c)
-        result.output.copyFrom(c, 0, work, c, offset, length);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace zv::corvane::tools
 {
@@ -15,9 +16,41 @@ using zv::xq::corvane::v1::snapToInterval;
 
 namespace
 {
+// Plain decimal numbers only: strtod alone would take hexadecimal, "inf", "nan" and leading
+// blanks.
+bool is_plain_decimal(const std::string& text)
+{
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - from;
+    };
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.')
+    {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
 bool parse_number(const std::string& text, double& value)
 {
-    if (text.empty())
+    if (!is_plain_decimal(text))
         return false;
     char* end = nullptr;
     errno = 0;
@@ -117,10 +150,21 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
 {
     RenderOptions options;
     std::vector<std::string> positional;
+    std::vector<std::string> seen;
 
     for (std::size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
+        // Every option but --param sets one thing: a second one would silently win.
+        if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && arg != "--param")
+        {
+            if (std::find(seen.begin(), seen.end(), arg) != seen.end())
+            {
+                error = arg + " may be given once";
+                return std::nullopt;
+            }
+            seen.push_back(arg);
+        }
         auto value = [&](const char* name) -> const std::string* {
             if (i + 1 >= args.size())
             {
@@ -159,9 +203,9 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
             const std::string* v = value("--preset");
             if (v == nullptr)
                 return std::nullopt;
-            if (v->empty() || !options.preset.empty())
+            if (v->empty())
             {
-                error = v->empty() ? "--preset needs a file" : "--preset may be given once";
+                error = "--preset needs a file";
                 return std::nullopt;
             }
             options.preset = *v;
@@ -182,7 +226,7 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
             const std::string* v = value("--rate");
             if (v == nullptr)
                 return std::nullopt;
-            if (!parse_integer(*v, 1, 1000000, options.sample_rate))
+            if (!parse_integer(*v, 1, std::numeric_limits<int>::max(), options.sample_rate))
             {
                 error = "--rate must be a whole number of Hz, not '" + *v + "'";
                 return std::nullopt;

@@ -1,9 +1,8 @@
 #include "render/SignalGenerator.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <limits>
 #include <cstdlib>
 
 namespace zv::corvane::tools
@@ -12,12 +11,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 const std::string prefix = "gen:";
-
-void copyFirstChannelToAll(juce::AudioBuffer<float>& buffer)
-{
-    for (int c = 1; c < buffer.getNumChannels(); ++c)
-        buffer.copyFrom(c, 0, buffer, 0, 0, buffer.getNumSamples());
-}
 } // namespace
 
 bool SignalGenerator::isGeneratorName(const std::string& input)
@@ -25,32 +18,38 @@ bool SignalGenerator::isGeneratorName(const std::string& input)
     return input.rfind(prefix, 0) == 0;
 }
 
-std::optional<juce::AudioBuffer<float>> SignalGenerator::generate(const std::string& input,
-                                                                  double sampleRate, int channels,
-                                                                  double seconds, std::string& error)
+SignalGenerator::SignalGenerator(Kind kind_, double rate_, int channels_, std::int64_t length_,
+                                 double frequency_)
+    : kind(kind_), rate(rate_), channels(channels_), length(length_), frequency(frequency_)
 {
-    const std::string kind = input.substr(prefix.size());
-    const double length = std::round(seconds * sampleRate);
-    if (length < 1.0 || length > static_cast<double>(std::numeric_limits<int>::max()))
-    {
-        error = "generated input would be " + std::to_string(length) + " samples long";
-        return std::nullopt;
-    }
-    juce::AudioBuffer<float> buffer(channels, static_cast<int>(length));
-    buffer.clear();
+}
 
+std::unique_ptr<SignalGenerator> SignalGenerator::create(const std::string& input, double sampleRate,
+                                                         int channels, double seconds, std::string& error)
+{
+    if (!(sampleRate >= 1.0) || channels < 1)
+    {
+        error = "generated input needs a sample rate and at least one channel";
+        return nullptr;
+    }
+    const double samples = std::round(seconds * sampleRate);
+    if (!(samples >= 1.0 && samples < 9.0e15))
+    {
+        error = "generated input would be " + std::to_string(samples) + " samples long";
+        return nullptr;
+    }
+    const auto length = static_cast<std::int64_t>(samples);
+    const std::string kind = input.substr(prefix.size());
+
+    auto make = [&](Kind k, double frequency = 0.0) {
+        return std::unique_ptr<SignalGenerator>(new SignalGenerator(k, sampleRate, channels, length, frequency));
+    };
     if (kind == "silence")
-        return buffer;
+        return make(Kind::silence);
     if (kind == "sweep")
-    {
-        sweep(buffer, sampleRate);
-        return buffer;
-    }
+        return make(Kind::sweep);
     if (kind == "bassline")
-    {
-        bassline(buffer, sampleRate);
-        return buffer;
-    }
+        return make(Kind::bassline);
     if (kind == "sine" || kind.rfind("sine:", 0) == 0)
     {
         double frequency = 100.0;
@@ -65,65 +64,79 @@ std::optional<juce::AudioBuffer<float>> SignalGenerator::generate(const std::str
             {
                 error = "gen:sine needs a frequency above 0 and below half the sample rate, not '"
                         + text + "'";
-                return std::nullopt;
+                return nullptr;
             }
         }
-        sine(buffer, sampleRate, frequency);
-        return buffer;
+        return make(Kind::sine, frequency);
     }
 
     error = "unknown generator '" + input + "' (gen:sine[:HZ], gen:sweep, gen:bassline, gen:silence)";
-    return std::nullopt;
+    return nullptr;
 }
 
-void SignalGenerator::sine(juce::AudioBuffer<float>& buffer, double sampleRate, double frequency)
+bool SignalGenerator::read(juce::AudioBuffer<float>& block, int numSamples, std::string& error)
 {
-    float* out = buffer.getWritePointer(0);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        out[i] = static_cast<float>(0.25 * std::sin(twoPi * frequency * i / sampleRate));
-    copyFirstChannelToAll(buffer);
+    if (numSamples < 0 || numSamples > block.getNumSamples() || block.getNumChannels() != channels
+        || numSamples > length - position)
+    {
+        error = "read past the end of the generated input";
+        return false;
+    }
+    float* out = block.getWritePointer(0);
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = static_cast<float>(sampleAt(position + i));
+    for (int c = 1; c < channels; ++c)
+        block.copyFrom(c, 0, block, 0, 0, numSamples);
+    position += numSamples;
+    return true;
 }
 
-void SignalGenerator::sweep(juce::AudioBuffer<float>& buffer, double sampleRate)
+double SignalGenerator::sampleAt(std::int64_t i) const
+{
+    switch (kind)
+    {
+    case Kind::sine:
+        return 0.25 * std::sin(twoPi * frequency * static_cast<double>(i) / rate);
+    case Kind::sweep:
+        return sweep(i);
+    case Kind::bassline:
+        return bassline(i);
+    case Kind::silence:
+        break;
+    }
+    return 0.0;
+}
+
+double SignalGenerator::sweep(std::int64_t i) const
 {
     // Exponential sweep from 20 Hz to 20 kHz (or just below Nyquist) over the whole length.
     const double f0 = 20.0;
-    const double f1 = std::min(20000.0, 0.45 * sampleRate);
-    const double duration = buffer.getNumSamples() / sampleRate;
+    const double f1 = std::min(20000.0, 0.45 * rate);
+    const double duration = static_cast<double>(length) / rate;
     const double k = std::log(f1 / f0);
-    float* out = buffer.getWritePointer(0);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const double t = i / sampleRate;
-        const double phase = twoPi * f0 * duration / k * (std::exp(t * k / duration) - 1.0);
-        out[i] = static_cast<float>(0.25 * std::sin(phase));
-    }
-    copyFirstChannelToAll(buffer);
+    const double t = static_cast<double>(i) / rate;
+    const double phase = twoPi * f0 * duration / k * (std::exp(t * k / duration) - 1.0);
+    return 0.25 * std::sin(phase);
 }
 
-void SignalGenerator::bassline(juce::AudioBuffer<float>& buffer, double sampleRate)
+double SignalGenerator::bassline(std::int64_t i) const
 {
     // Eighth notes at 120 BPM over a two-bar riff in E; each note has partials 2 to 10 at 1/k and
     // a fundamental at a tenth of the second partial, every fourth note with none at all.
     static const double notes[] = {41.20, 41.20, 49.00, 55.00, 41.20, 73.42, 65.41, 55.00,
                                    36.71, 36.71, 43.65, 49.00, 55.00, 49.00, 43.65, 38.89};
     const double noteLength = 0.25;
-    const int samplesPerNote = static_cast<int>(noteLength * sampleRate);
-    float* out = buffer.getWritePointer(0);
+    const auto samplesPerNote = std::max<std::int64_t>(1, static_cast<std::int64_t>(noteLength * rate));
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const int note = i / samplesPerNote;
-        const double f = notes[note % 16];
-        const double t = (i - note * samplesPerNote) / sampleRate;
-        const double envelope = std::min({1.0, t / 0.004, (noteLength - t) / 0.004}) * std::exp(-t / 0.18);
-        double v = (note % 4 == 3) ? 0.0 : 0.05 * std::sin(twoPi * f * t);
-        for (int k = 2; k <= 10; ++k)
-            if (f * k < sampleRate * 0.45)
-                v += (1.0 / k) * std::sin(twoPi * f * k * t);
-        out[i] = static_cast<float>(0.35 * envelope * v);
-    }
-    copyFirstChannelToAll(buffer);
+    const std::int64_t note = i / samplesPerNote;
+    const double f = notes[note % 16];
+    const double t = static_cast<double>(i - note * samplesPerNote) / rate;
+    const double envelope = std::min({1.0, t / 0.004, (noteLength - t) / 0.004}) * std::exp(-t / 0.18);
+    double v = (note % 4 == 3) ? 0.0 : 0.05 * std::sin(twoPi * f * t);
+    for (int k = 2; k <= 10; ++k)
+        if (f * k < rate * 0.45)
+            v += (1.0 / k) * std::sin(twoPi * f * k * t);
+    return 0.35 * envelope * v;
 }
 
 } // namespace zv::corvane::tools

@@ -1,5 +1,6 @@
 // corvane-render: runs Corvane offline over an audio file or a generated test signal.
-#include "render/AudioFileIO.h"
+#include "render/AudioFileInput.h"
+#include "render/FloatWavOutput.h"
 #include "render/OfflineRenderer.h"
 #include "render/RenderOptions.h"
 #include "render/SignalGenerator.h"
@@ -23,22 +24,10 @@ std::string decibels(float gain)
     return text;
 }
 
-float rmsOf(const juce::AudioBuffer<float>& buffer)
+float rmsOf(double squares, std::int64_t samples, int channels)
 {
-    double sum = 0.0;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            sum += double(buffer.getSample(c, i)) * buffer.getSample(c, i);
-    const double count = double(buffer.getNumChannels()) * buffer.getNumSamples();
-    return count > 0 ? static_cast<float>(std::sqrt(sum / count)) : 0.0f;
-}
-
-float peakOf(const juce::AudioBuffer<float>& buffer)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        peak = std::max(peak, buffer.getMagnitude(c, 0, buffer.getNumSamples()));
-    return peak;
+    const double count = double(channels) * double(samples);
+    return count > 0 ? static_cast<float>(std::sqrt(squares / count)) : 0.0f;
 }
 
 int fail(const std::string& message, int code = 1)
@@ -68,44 +57,50 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    AudioFileContent input;
+    // A generated input is part of the command line: its faults are exit code 2, like any other.
+    std::unique_ptr<SampleSource> input;
+    std::string inputFile;
     if (SignalGenerator::isGeneratorName(options->input))
     {
-        if (options->channels > 16)
+        if (options->channels > AudioFileInput::maxChannels)
             return fail(std::to_string(options->channels) + " channels; at most 16 are supported", 2);
-        auto generated = SignalGenerator::generate(options->input, options->sample_rate,
-                                                   options->channels, options->seconds, error);
-        if (!generated)
+        if (!OfflineRenderer::isSupportedRate(options->sample_rate))
+            return fail(OfflineRenderer::unsupportedRateMessage(options->sample_rate), 2);
+        input = SignalGenerator::create(options->input, options->sample_rate, options->channels,
+                                        options->seconds, error);
+        if (input == nullptr)
             return fail(error, 2);
-        input.buffer = std::move(*generated);
-        input.sampleRate = options->sample_rate;
     }
     else
     {
-        auto content = AudioFileIO::read(options->input, error);
-        if (!content)
+        inputFile = options->input;
+        input = AudioFileInput::open(inputFile, error);
+        if (input == nullptr)
             return fail(error);
-        input = std::move(*content);
     }
 
-    auto rendered = OfflineRenderer::render(input.buffer, input.sampleRate, *options, error);
-    if (!rendered)
+    // Checked before the output exists: a header's rate may be anything, infinity included.
+    if (!OfflineRenderer::isSupportedRate(input->sampleRate()))
+        return fail(OfflineRenderer::unsupportedRateMessage(input->sampleRate()));
+    auto output = FloatWavOutput::create(options->output, inputFile, input->sampleRate(),
+                                         input->numChannels(), error);
+    if (output == nullptr)
+        return fail(error);
+    const auto rendered = OfflineRenderer::render(*input, *options, *output, error);
+    if (!rendered || !output->commit(error))
         return fail(error);
 
-    if (!AudioFileIO::writeFloatWav(options->output, rendered->output, input.sampleRate, error))
-        return fail(error);
-
+    const int channels = input->numChannels();
     std::cout << "rendered " << options->input << " -> " << options->output << "\n"
-              << "  rate " << input.sampleRate << " Hz, " << input.buffer.getNumChannels()
-              << " channels, " << input.buffer.getNumSamples() << " samples, block "
-              << options->block_size << "\n"
+              << "  rate " << input->sampleRate() << " Hz, " << channels << " channels, "
+              << rendered->samples << " samples, block " << options->block_size << "\n"
               << "  latency " << rendered->latency << " samples ("
               << (options->raw ? "kept" : "trimmed, output time-aligned") << ")\n"
               << (options->preset.empty() ? "" : "  preset " + options->preset + "\n")
               << "  parameters: " << options->parameterSummary(rendered->parameters) << "\n"
-              << "  in:  peak " << decibels(peakOf(input.buffer)) << " dBFS, RMS "
-              << decibels(rmsOf(input.buffer)) << " dBFS\n"
-              << "  out: peak " << decibels(peakOf(rendered->output)) << " dBFS, RMS "
-              << decibels(rmsOf(rendered->output)) << " dBFS\n";
+              << "  in:  peak " << decibels(rendered->inputPeak) << " dBFS, RMS "
+              << decibels(rmsOf(rendered->inputSquares, rendered->samples, channels)) << " dBFS\n"
+              << "  out: peak " << decibels(rendered->outputPeak) << " dBFS, RMS "
+              << decibels(rmsOf(rendered->outputSquares, rendered->samples, channels)) << " dBFS\n";
     return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils liblilv-dev calf-plugins lsp-plugins-lv2 xvfb xauth libx11-dev
+  clang libclang-rt-14-dev
   python3
   fonts-inter
 )
