@@ -7,6 +7,24 @@
 
 namespace zv::corvane::v1
 {
+namespace
+{
+constexpr double two_pi = 2.0 * 3.14159265358979323846;
+
+// The comb's cut and boost gains, where its raised cosines end and where its fade ends: the same
+// for the exact and the bulk tables.
+struct CombShape
+{
+    double g_lo, g_hi, comb_end, fade_end;
+};
+
+CombShape comb_shape(double frequency, double depth, std::uint32_t multiple) noexcept
+{
+    const double m = static_cast<double>(multiple);
+    return {std::pow(10.0, -depth / 20.0), std::pow(10.0, depth / 20.0), std::max(frequency, m * frequency),
+            (m + 2.0) * frequency};
+}
+} // namespace
 
 void LowBandFilter::prepare(std::uint32_t bin_count, std::uint32_t nyquist_frequency, double width)
 {
@@ -85,12 +103,7 @@ bool LowBandFilter::build_comb(double frequency, double level) noexcept
         return true;
     }
 
-    const double two_pi = 2.0 * 3.14159265358979323846;
-    const double g_lo = std::pow(10.0, -depth / 20.0);
-    const double g_hi = std::pow(10.0, depth / 20.0);
-    const double m = static_cast<double>(multiple);
-    const double comb_end = std::max(frequency, m * frequency);
-    const double fade_end = (m + 2.0) * frequency;
+    const auto [g_lo, g_hi, comb_end, fade_end] = comb_shape(frequency, depth, multiple);
 
     gain_curve[0] = 1.0;
     for (std::size_t k = 1; k < gain_curve.size(); ++k)
@@ -126,12 +139,7 @@ bool LowBandFilter::build_comb(double frequency, double level) noexcept
 
 void LowBandFilter::fill_comb_in_bulk_(double frequency, double depth) noexcept
 {
-    const double two_pi = 2.0 * 3.14159265358979323846;
-    const double g_lo = std::pow(10.0, -depth / 20.0);
-    const double g_hi = std::pow(10.0, depth / 20.0);
-    const double m = static_cast<double>(multiple);
-    const double comb_end = std::max(frequency, m * frequency);
-    const double fade_end = (m + 2.0) * frequency;
+    const auto [g_lo, g_hi, comb_end, fade_end] = comb_shape(frequency, depth, multiple);
 
     // The bin frequencies rise, so the four regions are runs of bins.
     const std::size_t size = gain_curve.size();

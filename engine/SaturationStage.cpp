@@ -11,6 +11,20 @@ namespace zv::corvane::v1
 {
 namespace
 {
+// Stage 1's low-pass glides coefficient by coefficient across the hop: its step per sample, and
+// the coefficients at sample t.
+Biquad glide_step(const Biquad& from, const Biquad& to, double inverse) noexcept
+{
+    return {(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
+            (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
+}
+
+inline Biquad glided(const Biquad& from, const Biquad& step, double t) noexcept
+{
+    return {from.b0 + t * step.b0, from.b1 + t * step.b1, from.b2 + t * step.b2, from.a1 + t * step.a1,
+            from.a2 + t * step.a2};
+}
+
 // Two channels in the lanes of one vector: every lane goes through exactly the operations a
 // single channel would, so results do not change, but the recursions of the pair overlap.
 using Lanes = double __attribute__((vector_size(16)));
@@ -121,8 +135,7 @@ __attribute__((always_inline)) inline void run_wide(Saturator& sat, SaturationFi
     const double makeup_step = sat.makeup_gain.increment(inverse);
     const Biquad& from = chain.lowpass_current;
     const Biquad& to = chain.lowpass_target;
-    const Biquad glide{(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
-                       (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
+    const Biquad glide = glide_step(from, to, inverse);
     const WideBiquad<W> envelope_filter(sat.envelope_filter);
     const WideBiquad<W> highpass(chain.highpass);
     const WideBiquad<W> high_shelf(chain.high_shelf);
@@ -187,8 +200,7 @@ __attribute__((always_inline)) inline void run_wide(Saturator& sat, SaturationFi
         if constexpr (Gliding)
         {
             const double t = static_cast<double>(n);
-            lowpass = {from.b0 + t * glide.b0, from.b1 + t * glide.b1, from.b2 + t * glide.b2,
-                       from.a1 + t * glide.a1, from.a2 + t * glide.a2};
+            lowpass = glided(from, glide, t);
         }
         const WideBiquad<W> first(lowpass);
         first.process(stage_s1[0], stage_s2[0], x);
@@ -253,8 +265,7 @@ void run_pairs(Saturator& sat, SaturationFilter& chain, const BufferView<double>
     const double makeup_step = sat.makeup_gain.increment(inverse);
     const Biquad& from = chain.lowpass_current;
     const Biquad& to = chain.lowpass_target;
-    const Biquad glide{(to.b0 - from.b0) * inverse, (to.b1 - from.b1) * inverse, (to.b2 - from.b2) * inverse,
-                       (to.a1 - from.a1) * inverse, (to.a2 - from.a2) * inverse};
+    const Biquad glide = glide_step(from, to, inverse);
     const LaneBiquad envelope_filter(sat.envelope_filter);
     const LaneBiquad highpass(chain.highpass);
     const LaneBiquad high_shelf(chain.high_shelf);
@@ -310,8 +321,7 @@ void run_pairs(Saturator& sat, SaturationFilter& chain, const BufferView<double>
             if constexpr (Gliding)
             {
                 const double t = static_cast<double>(n);
-                lowpass = {from.b0 + t * glide.b0, from.b1 + t * glide.b1, from.b2 + t * glide.b2,
-                           from.a1 + t * glide.a1, from.a2 + t * glide.a2};
+                lowpass = glided(from, glide, t);
             }
             const LaneBiquad first(lowpass);
             x = first.process(stage[0].s1, stage[0].s2, x);

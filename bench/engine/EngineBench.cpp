@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace
 {
@@ -96,24 +97,20 @@ void engine_blocks(benchmark::State& state)
 {
     run<true>(state);
 }
+// Stereo and 5.1 at 48 kHz, stereo at 96 kHz, each with small and large host blocks.
+void layouts(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"rate", "channels", "block"});
+    for (const auto& [rate, channels] : {std::pair{48000, 2}, std::pair{48000, 6}, std::pair{96000, 2}})
+        for (const int block : {64, 512})
+            b->Args({rate, channels, block});
+}
 } // namespace
 
 BENCHMARK(engine)
-    ->ArgNames({"rate", "channels", "block"})
-    ->Args({48000, 2, 64})
-    ->Args({48000, 2, 512})
-    ->Args({48000, 6, 64})
-    ->Args({48000, 6, 512})
-    ->Args({96000, 2, 64})
-    ->Args({96000, 2, 512})
+    ->Apply(layouts)
     ->MinTime(3.0);
 
 BENCHMARK(engine_blocks)
-    ->ArgNames({"rate", "channels", "block"})
-    ->Args({48000, 2, 64})
-    ->Args({48000, 2, 512})
-    ->Args({48000, 6, 64})
-    ->Args({48000, 6, 512})
-    ->Args({96000, 2, 64})
-    ->Args({96000, 2, 512})
+    ->Apply(layouts)
     ->MinTime(3.0);
