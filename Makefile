@@ -49,14 +49,14 @@ test-main: build
 
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Every engine, core and tool test under ASan + UBSan, JUCE built with them, in a tree of its own
-# (the plug-in bundles, the editor and the hosted tests are left out).
+# Every engine, core, editor and tool test under ASan + UBSan, JUCE built with them, in a tree of
+# its own (the plug-in bundles, the hosted tests and those that need a display are left out).
 test-sanitize: packages
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=address \
 	      -DCORVANE_WITH_JUCE=ON -DCORVANE_HOSTED_TESTS=OFF \
 	      -DCORVANE_BENCHMARKS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
-	      corvane_core_tests corvane_thread_tests corvane_tool_tests
+	      corvane_core_tests corvane_thread_tests corvane_tool_tests corvane_editor_tests
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) \
 	    -E '^(Standalone|EditorOnVirtualDisplay)\.|_NOT_BUILT$$'
 
