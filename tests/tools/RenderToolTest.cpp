@@ -163,6 +163,26 @@ juce::MemoryBlock encoded(juce::AudioFormat& format, double rate, int channels, 
     return bytes;
 }
 
+// An AIFF of two channels with an Apple category chunk whose records (after its four leading
+// bytes) are `records`, the FORM length grown to hold it.
+juce::MemoryBlock aiffWithCategories(const std::string& records)
+{
+    juce::AiffAudioFormat aiff;
+    juce::MemoryBlock bytes = encoded(aiff, 48000, 2, 2000, 16);
+    juce::MemoryOutputStream chunk;
+    chunk.write("cate", 4);
+    chunk.writeIntBigEndian(int(4 + records.size()));
+    chunk.writeIntBigEndian(0);
+    chunk.write(records.data(), records.size());
+    if (records.size() % 2 != 0)
+        chunk.writeByte(0);
+    bytes.append(chunk.getData(), chunk.getDataSize());
+    const auto form = juce::ByteOrder::swapIfLittleEndian(juce::uint32(bytes.getSize() - 8));
+    bytes.copyFrom(&form, 4, 4);
+    return bytes;
+}
+
+
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
     auto reader = openWav(file);
@@ -582,6 +602,12 @@ TEST_F(RenderTool, ReadsEveryFormatItAcceptsToItsLastSample)
                                    << c.samples << ": " << run.output;
         EXPECT_EQ(samplesOf(out).getNumSamples(), c.samples) << c.format->getFormatName();
     }
+    // Whole category records are read as before.
+    const auto tagged = aiffWithCategories("Rock/Blues" + std::string(108, '\0') + "Abc" + std::string(47, '\0'));
+    const juce::File taggedIn = folder.getChildFile("tagged.aiff");
+    ASSERT_TRUE(taggedIn.replaceWithData(tagged.getData(), tagged.getSize()));
+    EXPECT_EQ(render({taggedIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 2000);
     // 32-bit float WAV, as this tool writes it.
     const juce::File floatWav = folder.getChildFile("float.wav");
     ASSERT_EQ(render({"gen:sine", floatWav.getFullPathName(), "--seconds", "0.1"}).exitCode, 0);
@@ -604,6 +630,12 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
         {"64-bit float.wav", wavBytes(3, 1, 48000, 64, 8000, 8000), "unreadable or unsupported"},
         // Found by the fuzz target: JUCE's reader names channels past its enumeration first.
         {"200 channels.wav", extensibleWavBytes(200, 0x3, 4000), "200 channels; at most 16"},
+        // Found by the fuzz target: JUCE's reader reads past a category record cut short, or a
+        // tag's UTF-8 sequence running off the end.
+        {"cut category.aiff", aiffWithCategories("Abc" + std::string(47, '\0') + "X"),
+         "damaged AIFF category chunk"},
+        {"cut tag.aiff", aiffWithCategories("Ab"), "damaged AIFF category chunk"},
+        {"non-ASCII tag.aiff", aiffWithCategories("Abc\xf0"), "damaged AIFF category chunk"},
     };
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
     for (const auto& c : cases)

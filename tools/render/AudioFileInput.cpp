@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <string>
+
 namespace zv::corvane::tools
 {
 namespace
@@ -55,6 +58,99 @@ bool isDecodedPcmOrFloat(const juce::AudioFormatReader& reader)
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+// JUCE's AIFF reader walks an Apple category ("cate") chunk record by record and reads up to two
+// bytes past its end when the last record is cut short, or further when a tag holds a UTF-8 lead
+// byte near the end. Such a chunk is damaged; the walk is retraced here before JUCE sees it.
+bool categoryRecordsAreWhole(const juce::MemoryBlock& block)
+{
+    const auto* d = static_cast<const unsigned char*>(block.getData());
+    const std::size_t n = block.getSize();
+    for (std::size_t i = 0; i < n; ++i)
+        if (d[i] >= 0x80)
+            return false;
+
+    const auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
+    const auto lower = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
+    // A tag starts with an upper-case letter and two lower-case ones; reading stops at the first
+    // one that fails, as JUCE's does.
+    const auto tagAt = [&](std::size_t i, bool& past) {
+        past = false;
+        if (!upper(d[i]))
+            return false;
+        if (i + 1 >= n || (lower(d[i + 1]) && i + 2 >= n))
+        {
+            past = true;
+            return false;
+        }
+        return lower(d[i + 1]) && lower(d[i + 2]);
+    };
+    static const char* const genres[] = {"Rock/Blues",   "Electronic/Dance", "Jazz",         "Urban",
+                                         "World/Ethnic", "Cinematic/New Age", "Orchestral",   "Country/Folk",
+                                         "Experimental", "Other Genre"};
+    std::size_t i = 0;
+    while (i < n)
+    {
+        bool past = false;
+        bool genre = false;
+        if (tagAt(i, past))
+        {
+            std::size_t end = i;
+            while (end < n && d[end] != 0)
+                ++end;
+            const std::string tag(reinterpret_cast<const char*>(d + i), end - i);
+            for (const char* name : genres)
+                genre = genre || tag == name;
+        }
+        if (past)
+            return false;
+        i += genre ? 118 : 50;
+        if (i < n && d[i] == 0)
+        {
+            bool unused = false;
+            if (i + 52 < n && tagAt(i + 50, unused))
+                i += 50;
+            else if (i + 120 < n && tagAt(i + 118, unused))
+                i += 118;
+            else if (i + 170 < n && tagAt(i + 168, unused))
+                i += 168;
+        }
+    }
+    return true;
+}
+
+// Walks the chunks of an AIFF stream as JUCE's reader does and checks every category chunk;
+// anything that is not AIFF passes. The stream is left where it was.
+bool aiffCategoryChunksAreWhole(juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    bool whole = true;
+    char id[4] = {};
+    if (in.read(id, 4) == 4 && std::memcmp(id, "FORM", 4) == 0)
+    {
+        const juce::int64 length = in.readIntBigEndian();
+        const juce::int64 end = in.getPosition() + length;
+        if (in.read(id, 4) == 4 && (std::memcmp(id, "AIFF", 4) == 0 || std::memcmp(id, "AIFC", 4) == 0))
+        {
+            while (whole && in.getPosition() < end && !in.isExhausted() && in.read(id, 4) == 4)
+            {
+                const auto chunkLength = static_cast<juce::uint32>(in.readIntBigEndian());
+                const juce::int64 chunkEnd = in.getPosition() + chunkLength;
+                if (std::memcmp(id, "cate", 4) == 0)
+                {
+                    in.skipNextBytes(4);
+                    juce::MemoryBlock block;
+                    in.readIntoMemoryBlock(block, static_cast<ssize_t>(chunkLength) - 4);
+                    whole = categoryRecordsAreWhole(block);
+                }
+                if (!in.setPosition(chunkEnd + (chunkEnd & 1)))
+                    break;
+            }
+        }
+    }
+    in.setPosition(start);
+    return whole;
+}
+
 std::string inQuotes(const std::string& name)
 {
     return "'" + name + "'";
@@ -102,6 +198,12 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
     juce::AudioFormat* const formats[] = {&wav, &aiff, &flac, &ogg};
+
+    if (!aiffCategoryChunksAreWhole(*stream))
+    {
+        error = "damaged AIFF category chunk: " + inQuotes(name);
+        return nullptr;
+    }
 
     auto* watched = new WatchedStream<StreamWatch>(std::move(stream), *input->watch);
     std::unique_ptr<juce::InputStream> owner(watched);
