@@ -3,10 +3,11 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 THREADS_DIR  ?= build-threads
 FUZZ_DIR     ?= build-fuzz
-# Seconds each fuzz target runs in `make test`; `make fuzz` runs them for FUZZ_TIME seconds
-# each, side by side (0: until stopped).
-FUZZ_SECONDS ?= 30
-FUZZ_TIME    ?= 0
+# Inputs each fuzz target tries in `make test` (about 20 s each here); `make fuzz` runs them for
+# FUZZ_TIME seconds each, side by side (0: until stopped).
+FUZZ_RUNS_STATE ?= 500000
+FUZZ_RUNS_AUDIO ?= 20000
+FUZZ_TIME       ?= 0
 JOBS         ?= $(shell nproc)
 PREFIX       ?= $(HOME)/.local
 VST3_DIR     ?= $(HOME)/.vst3
@@ -71,22 +72,25 @@ fuzz-build: packages
 	mkdir -p $(FUZZ_DIR)/corpus/state $(FUZZ_DIR)/corpus/audio $(FUZZ_DIR)/crashes
 
 # A crash, or an input that takes over 20 s, fails the run; its input is kept in
-# $(FUZZ_DIR)/crashes. In `make test` the mutations start from a fixed seed: a clean checkout
-# tries the same inputs in the same order.
+# $(FUZZ_DIR)/crashes. `make fuzz` grows a corpus of its own in $(FUZZ_DIR)/corpus.
 FUZZ_RUN = $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
-           -timeout=20 -print_final_stats=1 $(FUZZ_DIR)/corpus/$(1) $(FUZZ_DIR)/seeds/$(1)
+           -timeout=20 -print_final_stats=1 $(2) $(FUZZ_DIR)/seeds/$(1)
 
+# In `make test` each target tries a fixed number of inputs from a fixed seed and an empty
+# corpus, so its work does not depend on the machine's speed or on what earlier runs found.
 test-fuzz: fuzz-build
-	@for t in state audio; do \
-	  echo "fuzzing the $$t reader for $(FUZZ_SECONDS) s"; \
-	  if ! $(call FUZZ_RUN,$$t) -seed=1 -max_total_time=$(FUZZ_SECONDS) > $(FUZZ_DIR)/$$t.log 2>&1; then \
-	    cat $(FUZZ_DIR)/$$t.log; exit 1; fi; \
-	  grep -E '^(Done|stat::number_of_executed_units)' $(FUZZ_DIR)/$$t.log; \
+	@for t in state:$(FUZZ_RUNS_STATE) audio:$(FUZZ_RUNS_AUDIO); do \
+	  name=$${t%%:*}; runs=$${t##*:}; corpus=$(FUZZ_DIR)/test-corpus/$$name; \
+	  rm -rf $$corpus; mkdir -p $$corpus; \
+	  echo "fuzzing the $$name reader: $$runs inputs"; \
+	  if ! $(call FUZZ_RUN,$$name,$$corpus) -seed=1 -runs=$$runs > $(FUZZ_DIR)/$$name.log 2>&1; then \
+	    cat $(FUZZ_DIR)/$$name.log; exit 1; fi; \
+	  grep -E '^(Done|stat::(number_of_executed_units|new_units_added))' $(FUZZ_DIR)/$$name.log; \
 	done
 
 fuzz: fuzz-build
-	$(call FUZZ_RUN,state) -max_total_time=$(FUZZ_TIME) & \
-	$(call FUZZ_RUN,audio) -max_total_time=$(FUZZ_TIME) & \
+	$(call FUZZ_RUN,state,$(FUZZ_DIR)/corpus/state) -max_total_time=$(FUZZ_TIME) & \
+	$(call FUZZ_RUN,audio,$(FUZZ_DIR)/corpus/audio) -max_total_time=$(FUZZ_TIME) & \
 	wait
 
 # Under ThreadSanitizer: the level hand-over between the audio thread and the editor, and the
