@@ -1,5 +1,7 @@
 #include "core/StateReader.h"
 
+#include "core/PlainDecimal.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -446,39 +448,6 @@ private:
 };
 
 constexpr juce::uint32 legacyXmlMagic = 0x21324356; // "VC2!" read as a little-endian word
-
-// Optional sign, digits with an optional point, an optional exponent: what JUCE writes for a
-// number, and nothing its text reader would take besides ("nan", "inf", hexadecimal, junk after
-// the digits, blanks).
-bool isPlainDecimal(const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    const auto digits = [&p] {
-        int count = 0;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            ++count;
-        return count;
-    };
-    if (*p == '-' || *p == '+')
-        ++p;
-    int mantissa = digits();
-    if (*p == '.')
-    {
-        ++p;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '-' || *p == '+')
-            ++p;
-        if (digits() == 0)
-            return false;
-    }
-    return *p == 0;
-}
 
 // The parameter state reads a stored value as a float: it must be one, and finite.
 bool isFiniteFloat(double value)

@@ -1,49 +1,12 @@
 #include "editor/controls/ValueTextEditor.h"
 
+#include "core/PlainDecimal.h"
 #include "editor/controls/ParameterSlider.h"
 
 #include <cmath>
 
 namespace zv::xq
 {
-namespace
-{
-// sign, digits with at most one point (at least one digit), then an optional exponent with
-// digits; nothing before or after.
-bool isPlainNumber(const juce::String& t)
-{
-    auto p = t.getCharPointer();
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    int mantissaDigits = 0;
-    bool point = false;
-    for (; !p.isEmpty(); ++p)
-    {
-        if (juce::CharacterFunctions::isDigit(*p))
-            ++mantissaDigits;
-        else if (*p == '.' && !point)
-            point = true;
-        else
-            break;
-    }
-    if (mantissaDigits == 0)
-        return false;
-
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        int exponentDigits = 0;
-        for (; juce::CharacterFunctions::isDigit(*p); ++p)
-            ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
-    }
-    return p.isEmpty();
-}
-} // namespace
 
 ValueTextEditor::ValueTextEditor(const juce::String& componentName, juce::Slider* sliderToEdit)
     : juce::TextEditor(componentName), slider(sliderToEdit)
@@ -101,7 +64,7 @@ std::optional<float> ValueTextEditor::readTypedNumber(const juce::String& text,
         return minusInfinity;
 
     t = t.replaceCharacter(',', '.');
-    if (!isPlainNumber(t))
+    if (!isPlainDecimal(t))
         return std::nullopt;
 
     const float value = static_cast<float>(t.getDoubleValue());

@@ -163,6 +163,24 @@ juce::MemoryBlock encoded(juce::AudioFormat& format, double rate, int channels, 
     return bytes;
 }
 
+// A 16-bit WAV with a chunk `id` that claims `claimed` bytes and holds `held`, before its data.
+juce::MemoryBlock wavWithChunk(const char* id, juce::uint32 claimed, size_t held)
+{
+    juce::WavAudioFormat wav;
+    const juce::MemoryBlock plain = encoded(wav, 48000, 2, 2000, 16);
+    juce::MemoryOutputStream out;
+    out.write(plain.getData(), 12); // RIFF, its length, WAVE
+    out.write(id, 4);
+    out.writeInt(int(claimed));
+    for (size_t i = 0; i < held; ++i)
+        out.writeByte(1);
+    out.write(static_cast<const char*>(plain.getData()) + 12, plain.getSize() - 12);
+    juce::MemoryBlock bytes = out.getMemoryBlock();
+    const auto riff = juce::ByteOrder::swapIfBigEndian(juce::uint32(bytes.getSize() - 8));
+    bytes.copyFrom(&riff, 4, 4);
+    return bytes;
+}
+
 // An AIFF of two channels with an Apple category chunk whose records (after its four leading
 // bytes) are `records`, the FORM length grown to hold it.
 juce::MemoryBlock aiffWithCategories(const std::string& records)
@@ -602,6 +620,12 @@ TEST_F(RenderTool, ReadsEveryFormatItAcceptsToItsLastSample)
                                    << c.samples << ": " << run.output;
         EXPECT_EQ(samplesOf(out).getNumSamples(), c.samples) << c.format->getFormatName();
     }
+    // A metadata chunk that fits is read past as before.
+    const auto marked = wavWithChunk("cue ", 28, 28);
+    const juce::File markedIn = folder.getChildFile("marked.wav");
+    ASSERT_TRUE(markedIn.replaceWithData(marked.getData(), marked.getSize()));
+    EXPECT_EQ(render({markedIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 2000);
     // Whole category records are read as before.
     const auto tagged = aiffWithCategories("Rock/Blues" + std::string(108, '\0') + "Abc" + std::string(47, '\0'));
     const juce::File taggedIn = folder.getChildFile("tagged.aiff");
@@ -636,6 +660,8 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
          "damaged AIFF category chunk"},
         {"cut tag.aiff", aiffWithCategories("Ab"), "damaged AIFF category chunk"},
         {"non-ASCII tag.aiff", aiffWithCategories("Abc\xf0"), "damaged AIFF category chunk"},
+        // Found by the fuzz target: JUCE allocates and walks what a cue chunk claims.
+        {"gigabyte cue.wav", wavWithChunk("cue ", 0x4b4e554a, 40), "a chunk claims more than the file holds"},
     };
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
     for (const auto& c : cases)

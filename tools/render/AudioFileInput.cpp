@@ -151,6 +151,36 @@ bool aiffCategoryChunksAreWhole(juce::InputStream& in)
     return whole;
 }
 
+// JUCE's WAV reader allocates what a metadata chunk claims and walks it (a "cue " chunk claiming a
+// gigabyte in a file of a few hundred bytes costs a gigabyte and minutes). A chunk other than the
+// audio data that claims more than the file holds is damaged; anything that is not WAV passes.
+// The stream is left where it was.
+bool wavChunksFitTheFile(juce::InputStream& in)
+{
+    const auto start = in.getPosition();
+    const auto total = in.getTotalLength();
+    bool fit = true;
+    char id[4] = {};
+    if (in.read(id, 4) == 4 && (std::memcmp(id, "RIFF", 4) == 0 || std::memcmp(id, "RF64", 4) == 0))
+    {
+        in.readInt();
+        if (in.read(id, 4) == 4 && std::memcmp(id, "WAVE", 4) == 0)
+        {
+            while (fit && in.getPosition() + 8 <= total && in.read(id, 4) == 4)
+            {
+                const auto length = static_cast<juce::uint32>(in.readInt());
+                const juce::int64 chunkStart = in.getPosition();
+                fit = std::memcmp(id, "data", 4) == 0 || static_cast<juce::int64>(length) <= total - chunkStart;
+                const juce::int64 next = chunkStart + length + (length & 1);
+                if (next > total || !in.setPosition(next))
+                    break;
+            }
+        }
+    }
+    in.setPosition(start);
+    return fit;
+}
+
 std::string inQuotes(const std::string& name)
 {
     return "'" + name + "'";
@@ -199,6 +229,11 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
     juce::OggVorbisAudioFormat ogg;
     juce::AudioFormat* const formats[] = {&wav, &aiff, &flac, &ogg};
 
+    if (!wavChunksFitTheFile(*stream))
+    {
+        error = "damaged WAV file (a chunk claims more than the file holds): " + inQuotes(name);
+        return nullptr;
+    }
     if (!aiffCategoryChunksAreWhole(*stream))
     {
         error = "damaged AIFF category chunk: " + inQuotes(name);

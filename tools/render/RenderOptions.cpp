@@ -1,5 +1,7 @@
 #include "render/RenderOptions.h"
 
+#include "core/PlainDecimal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,41 +18,10 @@ using zv::xq::corvane::v1::snapToInterval;
 
 namespace
 {
-// Plain decimal numbers only: strtod alone would take hexadecimal, "inf", "nan" and leading
-// blanks.
-bool is_plain_decimal(const std::string& text)
-{
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i - from;
-    };
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        ++i;
-    std::size_t mantissa = digits();
-    if (i < text.size() && text[i] == '.')
-    {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0)
-        return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
-    {
-        ++i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            ++i;
-        if (digits() == 0)
-            return false;
-    }
-    return i == text.size();
-}
-
 bool parse_number(const std::string& text, double& value)
 {
-    if (!is_plain_decimal(text))
+    // strtod alone would take hexadecimal, "inf", "nan" and leading blanks.
+    if (!zv::xq::isPlainDecimal(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))))
         return false;
     char* end = nullptr;
     errno = 0;
