@@ -59,34 +59,35 @@ juce::TextEditor* ValueBoxLabel::createEditorComponent()
     return editor;
 }
 
-void ValueBoxLabel::editorAboutToBeHidden(juce::TextEditor*)
+// Runs for every way the editor closes, before the label takes the editor's text: JUCE's slider,
+// for one, closes its value box with hideEditor(false) before it takes a wheel step, and the label
+// then takes the text as it stands.
+void ValueBoxLabel::editorAboutToBeHidden(juce::TextEditor* editor)
 {
+    if (editor != nullptr)
+        checkTypedText(*editor);
     if (onEditorHide != nullptr)
         onEditorHide();
 }
 
 void ValueBoxLabel::textEditorReturnKeyPressed(juce::TextEditor& editor)
 {
+    checkTypedText(editor);
+    juce::Label::textEditorReturnKeyPressed(editor);
+}
+
+void ValueBoxLabel::checkTypedText(juce::TextEditor& editor)
+{
     // Text the user did not change is no entry: the shown, rounded number must not become the
     // value.
     if (editor.getText() == getText())
-    {
-        juce::Label::textEditorEscapeKeyPressed(editor);
         return;
-    }
 
     const auto typed =
         ValueTextEditor::readTypedNumber(editor.getText(), slider.getTextValueSuffix(),
                                          ValueTextEditor::minusInfinityOf(rangeOf(slider)));
-    if (!typed.has_value())
-    {
-        juce::Label::textEditorEscapeKeyPressed(editor);
-        return;
-    }
-
-    // The slider reads back exactly the number that was checked here.
-    editor.setText(juce::String(*typed), false);
-    juce::Label::textEditorReturnKeyPressed(editor);
+    // The slider reads back exactly the number that was checked here, or nothing new.
+    editor.setText(typed.has_value() ? juce::String(*typed) : getText(), false);
 }
 
 void ValueBoxLabel::correctComma()

@@ -25,6 +25,9 @@ protected:
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;
 
 private:
+    // Leaves in the editor only what may become the value: the number read strictly from the
+    // typed text, or the shown text when nothing was typed or it is no number.
+    void checkTypedText(juce::TextEditor& editor);
     void correctComma();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ValueBoxLabel)

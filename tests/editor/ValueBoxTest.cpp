@@ -108,6 +108,84 @@ TEST_F(ValueBoxTest, TypedNumbersTakeACommaAndJunkChangesNothing)
     }
 }
 
+// However an editor closes, its text is read strictly; JUCE's slider, for one, closes its value
+// box with hideEditor(false) before it takes a wheel step.
+TEST_F(ValueBoxTest, EveryWayOfClosingAnEditorReadsTheTextStrictly)
+{
+    TestMainComponent main{processor};
+    main.addAndMakeVisible(fader);
+    ParameterLabel label(&parameter(subGainB));
+    label.setDecimalPlaces(1);
+    label.setSuffix(" dB");
+    label.setBounds(300, 200, 70, 19);
+    main.addAndMakeVisible(label);
+
+    enum class Closing
+    {
+        returnKey,
+        lossOfFocus,
+        keepingTheText,
+        wheelOverTheFader
+    };
+    struct Typed
+    {
+        const char* text;
+        float expected; // from -40 dB
+    };
+    const Typed typed[] = {{"abc", -40.0f},   {"inf", -40.0f},     {"nan", -40.0f},
+                           {"1e999", -40.0f}, {"-12,5", -12.5f},   {"-12,5 dB", -12.5f},
+                           {"-inf", -100.0f}, {"-40.0 dB", -40.0f}};
+    for (const Closing closing : {Closing::returnKey, Closing::lossOfFocus, Closing::keepingTheText,
+                                  Closing::wheelOverTheFader})
+        for (const bool isBox : {true, false})
+            for (const Typed& t : typed)
+            {
+                if (closing == Closing::wheelOverTheFader && !isBox)
+                    continue;
+                const int key = isBox ? subGainA : subGainB;
+                juce::Label& target = isBox ? static_cast<juce::Label&>(boxOf(fader)) : label;
+                setPlain(key, -40.0f);
+                target.showEditor();
+                ASSERT_NE(target.getCurrentTextEditor(), nullptr);
+                target.getCurrentTextEditor()->setText(t.text, false);
+
+                switch (closing)
+                {
+                case Closing::returnKey:
+                    target.getCurrentTextEditor()->keyPressed(
+                        juce::KeyPress(juce::KeyPress::returnKey));
+                    break;
+                case Closing::lossOfFocus:
+                    target.getCurrentTextEditor()->focusLost(
+                        juce::Component::focusChangedByMouseClick);
+                    break;
+                case Closing::keepingTheText:
+                    target.hideEditor(false);
+                    break;
+                case Closing::wheelOverTheFader:
+                    wheel(fader, -0.01f, plain);
+                    break;
+                }
+                runPendingMessages();
+
+                SCOPED_TRACE(testing::Message()
+                             << "closing " << static_cast<int>(closing)
+                             << (isBox ? ", value box, '" : ", label, '") << t.text << "'");
+                EXPECT_FALSE(target.isBeingEdited());
+                const float value = parameter(key).get();
+                if (closing == Closing::wheelOverTheFader)
+                {
+                    // Then one small step down.
+                    EXPECT_LE(value, t.expected + 1.0e-4f);
+                    EXPECT_GE(value, t.expected - 0.5f);
+                }
+                else
+                {
+                    EXPECT_NEAR(value, t.expected, 1.0e-4f);
+                }
+            }
+}
+
 TEST_F(ValueBoxTest, ArrowKeysStepOneIntervalInOneGestureWithTheEditorStillOpen)
 {
     setPlain(subGainA, -6.0f);
