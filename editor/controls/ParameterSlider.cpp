@@ -33,6 +33,11 @@ ParameterSlider::ParameterSlider(juce::AudioParameterFloat* parameterToControl)
     getMinValueObject().addListener(this);
     getMaxValueObject().addListener(this);
 
+    // JUCE would turn a drag with Ctrl, Alt or Cmd into a velocity drag, which ignores a slow hand
+    // and does not use the sensitivity: fine mode is the sensitivity's alone.
+    setVelocityModeParameters(getVelocitySensitivity(), getVelocityThreshold(), getVelocityOffset(),
+                              false);
+
     setNumDecimalPlacesToDisplay(1);
     setSize(100, 20);
 }
@@ -71,6 +76,9 @@ void ParameterSlider::mouseEnter(const juce::MouseEvent&)
 
 void ParameterSlider::mouseDown(const juce::MouseEvent& e)
 {
+    dragStart = lastDragPosition = e.position;
+    dragTravel = {};
+
     if (getSliderStyle() == juce::Slider::TwoValueHorizontal)
     {
         const auto width = static_cast<float>(getWidth());
@@ -112,7 +120,18 @@ void ParameterSlider::mouseDrag(const juce::MouseEvent& e)
 
     updateDragSensitivity(e);
     if (isEnabled())
-        juce::Slider::mouseDrag(e);
+        juce::Slider::mouseDrag(getSliderSnapsToMousePosition() ? e : withTravelSoFar(e));
+}
+
+// JUCE measures a drag from the press at the sensitivity of the moment: Ctrl pressed or let go in
+// mid-drag would rescale the whole way and make the value jump. Each movement counts at the
+// sensitivity it was made with; JUCE gets the pointer position that gives that travel.
+juce::MouseEvent ParameterSlider::withTravelSoFar(const juce::MouseEvent& e)
+{
+    const auto pixelsPerRange = static_cast<float>(getMouseDragSensitivity());
+    dragTravel += (e.position - lastDragPosition) / pixelsPerRange;
+    lastDragPosition = e.position;
+    return e.withNewPosition(dragStart + dragTravel * pixelsPerRange);
 }
 
 void ParameterSlider::mouseUp(const juce::MouseEvent& e)

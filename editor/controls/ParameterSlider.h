@@ -40,10 +40,13 @@ public:
 
 private:
     void updateDragSensitivity(const juce::MouseEvent& e);
+    juce::MouseEvent withTravelSoFar(const juce::MouseEvent& e);
 
     bool rangeDragActive = false;
     float minAtDragStart = 0.0f;
     float maxAtDragStart = 0.0f;
+    // The drag so far, in lengths of the range, each movement at the sensitivity it was made with.
+    juce::Point<float> dragStart, lastDragPosition, dragTravel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSlider)
 };

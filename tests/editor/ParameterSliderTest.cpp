@@ -6,6 +6,8 @@
 #include "editor/controls/ParameterSlider.h"
 #include "editor/controls/VUParamSlider.h"
 
+#include <vector>
+
 namespace
 {
 
@@ -104,6 +106,60 @@ TEST_F(ParameterSliderTest, FaderDragCrossesTheRangeInItsTrackLengthAsOneGesture
         EXPECT_EQ(host.ends[outputGain], 1);
         EXPECT_GT(host.changes[outputGain], 0);
         EXPECT_EQ(host.totalChanges(), host.changes[outputGain]);
+    }
+}
+
+// Ctrl makes a fader's drag ten times finer whatever the speed of the hand, also when it is pressed
+// or let go in mid-drag: each stretch of the way counts at the fineness it was made with.
+TEST_F(ParameterSliderTest, CtrlDragIsTenTimesFinerAtAnySpeed)
+{
+    struct Stretch
+    {
+        float up; // pixels
+        juce::ModifierKeys mods;
+    };
+    struct Case
+    {
+        float step; // pixels per mouse event
+        std::vector<Stretch> stretches;
+    };
+    const Case cases[] = {
+        {5.0f, {{200.0f, plain}}},
+        {5.0f, {{200.0f, ctrl}}},
+        {20.0f, {{200.0f, ctrl}}},
+        {1.0f, {{50.0f, ctrl}}},
+        {5.0f, {{100.0f, plain}, {50.0f, ctrl}, {10.0f, plain}}},
+    };
+    for (const Case& c : cases)
+    {
+        setPlain(outputGain, -48.0f);
+        VUParamSlider fader(&parameter(outputGain));
+        fader.setSize(63, 278);
+        HostRecorder host(processor);
+
+        const juce::Point<float> from{31.0f, 250.0f};
+        juce::Point<float> at = from;
+        float expected = normalised(parameter(outputGain));
+        const auto pressed = [](juce::ModifierKeys m)
+        { return m.withFlags(juce::ModifierKeys::leftButtonModifier); };
+        fader.mouseDown(mouseAt(fader, from, from, pressed(c.stretches.front().mods), false));
+        for (const Stretch& s : c.stretches)
+        {
+            for (float moved = 0.0f; moved < s.up; moved += c.step)
+            {
+                at.y -= c.step;
+                fader.mouseDrag(mouseAt(fader, at, from, pressed(s.mods), true));
+            }
+            // 270 pixels for the range, 2700 with Ctrl.
+            expected += s.up / (s.mods.isCommandDown() ? 2700.0f : 270.0f);
+        }
+        fader.mouseUp(mouseAt(fader, at, from, plain, true));
+
+        SCOPED_TRACE(testing::Message() << "steps of " << c.step << " px");
+        EXPECT_NEAR(parameter(outputGain).get(), parameter(outputGain).convertFrom0to1(expected),
+                    0.06f);
+        EXPECT_EQ(host.begins[outputGain], 1);
+        EXPECT_EQ(host.ends[outputGain], 1);
     }
 }
 
