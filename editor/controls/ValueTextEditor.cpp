@@ -51,6 +51,37 @@ bool ValueTextEditor::keyPressed(const juce::KeyPress& key)
     return false;
 }
 
+// A label opens its editor on the first click of a double-click; the second lands here, and JUCE's
+// text editor would select the one word under it ("8" of "-16.8 dB"), so that typing a value mixed
+// it into the old one. That press leaves the whole value selected, as the single click did.
+void ValueTextEditor::mouseDown(const juce::MouseEvent& e)
+{
+    pressFinishesOpeningClick = !pressedBefore && e.getNumberOfClicks() > 1;
+    pressedBefore = true;
+    if (pressFinishesOpeningClick)
+        selectAll();
+    else
+        juce::TextEditor::mouseDown(e);
+}
+
+void ValueTextEditor::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!pressFinishesOpeningClick)
+        juce::TextEditor::mouseDrag(e);
+}
+
+void ValueTextEditor::mouseUp(const juce::MouseEvent& e)
+{
+    if (!pressFinishesOpeningClick)
+        juce::TextEditor::mouseUp(e);
+}
+
+void ValueTextEditor::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    if (!pressFinishesOpeningClick)
+        juce::TextEditor::mouseDoubleClick(e);
+}
+
 std::optional<float> ValueTextEditor::readTypedNumber(const juce::String& text,
                                                       const juce::String& suffix,
                                                       std::optional<float> minusInfinity)

@@ -1,5 +1,6 @@
 // The text editor that value boxes and parameter labels open: the arrow keys step the parameter by
-// one interval while the editor stays open, and typed text is read strictly.
+// one interval while the editor stays open, typed text is read strictly, and the double-click
+// whose first click opened it leaves the whole value selected.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,6 +17,10 @@ public:
     ValueTextEditor(const juce::String& componentName, juce::Slider* slider);
 
     bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
 
     // A number typed by the user, read as the point of a number is written anywhere: "." or ",",
     // then optionally the unit (suffix, any case, spaces ignored). "-inf" means minus infinity
@@ -35,6 +40,10 @@ public:
     juce::Slider* slider;
 
 private:
+    bool pressedBefore = false;
+    // This press is the second of a double-click whose first click opened the editor.
+    bool pressFinishesOpeningClick = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ValueTextEditor)
 };
 

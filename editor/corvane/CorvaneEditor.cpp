@@ -492,7 +492,7 @@ void CorvaneEditor::mouseDown(const juce::MouseEvent& e)
 void CorvaneEditor::mouseDrag(const juce::MouseEvent& e)
 {
     // Ctrl with movement is a fine drag, not a link toggle.
-    if (e.mouseWasDraggedSinceMouseDown())
+    if (movedSincePress(e))
         pendingLinkToggleColumn = -1;
 
     auto* component = e.eventComponent;
@@ -511,8 +511,15 @@ void CorvaneEditor::mouseDrag(const juce::MouseEvent& e)
 void CorvaneEditor::mouseUp(const juce::MouseEvent& e)
 {
     const int column = std::exchange(pendingLinkToggleColumn, -1);
-    if (column >= 0 && !e.mouseWasDraggedSinceMouseDown())
+    if (column >= 0 && !movedSincePress(e))
         linkButtons[column]->triggerClick();
+}
+
+// By distance alone: JUCE's mouseWasDraggedSinceMouseDown is also true once a still press has been
+// held for its long-press time. The limit is JUCE's own for a click.
+bool CorvaneEditor::movedSincePress(const juce::MouseEvent& e)
+{
+    return e.getDistanceFromDragStart() >= 4;
 }
 
 void CorvaneEditor::mouseExit(const juce::MouseEvent&)

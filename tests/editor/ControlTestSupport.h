@@ -22,6 +22,9 @@ inline const juce::ModifierKeys plain{};
 // The command modifier of JUCE is Ctrl on Linux.
 inline const juce::ModifierKeys ctrl{juce::ModifierKeys::ctrlModifier};
 
+// One notch of a classic wheel as JUCE reports it on X11.
+inline constexpr float x11Notch = 50.0f / 256.0f;
+
 // Each event gets its own time: the slider drops a wheel event with the time of the last one.
 inline juce::Time nextEventTime()
 {
@@ -53,13 +56,13 @@ inline void drag(juce::Component& component, juce::Point<float> from, juce::Poin
 }
 
 inline void wheel(juce::Component& component, float deltaY, juce::ModifierKeys mods,
-                  bool reversed = false)
+                  bool reversed = false, bool smooth = false)
 {
     juce::MouseWheelDetails details{};
     details.deltaX = 0.0f;
     details.deltaY = deltaY;
     details.isReversed = reversed;
-    details.isSmooth = false;
+    details.isSmooth = smooth;
     details.isInertial = false;
     const juce::Point<float> centre = component.getLocalBounds().getCentre().toFloat();
     component.mouseWheelMove(mouseAt(component, centre, centre, mods, false), details);
