@@ -14,6 +14,18 @@ constexpr int popupEdgeGap = 2;
 constexpr float dragPixels = 250.0f;
 constexpr float fineFactor = 10.0f;
 constexpr float wheelPerPixel = 0.002f;
+
+// A notch of a classic wheel as JUCE reports it here. The label's wheel step is the one it takes
+// for a notch of 10/256 (a tenth of the range for a delta of 0.05): a notch moves it by the same
+// 7.8 % of its range on every platform, smooth wheels in proportion.
+#if JUCE_MAC
+constexpr float platformNotch = 10.0f / 256.0f;
+#elif JUCE_WINDOWS
+constexpr float platformNotch = 60.0f / 256.0f;
+#else
+constexpr float platformNotch = 50.0f / 256.0f;
+#endif
+constexpr float wheelScale = (10.0f / 256.0f) / platformNotch;
 } // namespace
 
 //==================================================================================================
@@ -233,6 +245,7 @@ void ParameterLabel::mouseUp(const juce::MouseEvent& e)
 void ParameterLabel::mouseExit(const juce::MouseEvent&)
 {
     setMouseCursor(juce::MouseCursor::ParentCursor);
+    wheelPosition.reset();
     // Wheel steps and a drag are one gesture until the mouse leaves the label.
     if (gestureOpen && !isMouseOverOrDragging(false))
     {
@@ -249,10 +262,19 @@ void ParameterLabel::mouseWheelMove(const juce::MouseEvent& e, const juce::Mouse
         return;
 
     // Up raises the value, as on a slider; a reversed (natural) wheel reports up as negative.
-    const float upwards = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
+    const float upwards = (wheel.isReversed ? -wheel.deltaY : wheel.deltaY) * wheelScale;
     const float unitsPerRange = dragSensitivity(e.mods) * wheelPerPixel;
-    setFromPosition(
-        juce::jlimit(0.0f, 1.0f, linearPosition(parameter->get()) + upwards / unitsPerRange));
+
+    // Steps finer than the parameter's interval (Ctrl, a smooth wheel) add up from where the last
+    // step left off, as long as the parameter still holds what that step set.
+    const float value = parameter->get();
+    const float from = wheelPosition.has_value() && value == valueAfterWheel
+                           ? *wheelPosition
+                           : linearPosition(value);
+    const float position = juce::jlimit(0.0f, 1.0f, from + upwards / unitsPerRange);
+    setFromPosition(position);
+    wheelPosition = position;
+    valueAfterWheel = parameter->get();
 }
 
 void ParameterLabel::paint(juce::Graphics& g)

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 namespace zv::xq
 {
@@ -80,6 +81,10 @@ private:
     float linearPosition(float plainValue) const;
 
     std::unique_ptr<juce::ParameterAttachment> attachment;
+    // Where the wheel steps of the label's present gesture have brought it, unsnapped, and the
+    // value they left the parameter at.
+    std::optional<float> wheelPosition;
+    float valueAfterWheel = 0.0f;
     // The text showValue wrote last: text equal to it was shown, not typed.
     juce::String shownText;
     bool reopeningEditor = false;

@@ -104,38 +104,90 @@ TEST_F(ParameterLabelTest, WheelStepsFromTheSameLinearPlaceAndStaysOneGestureUnt
 {
     struct Case
     {
-        float deltaY;
+        int key;
+        float start;
+        float notches;
         juce::ModifierKeys mods;
         bool reversed;
         float expected;
     };
-    // A delta of 0.05 is a tenth of the range, a hundredth with Ctrl; up raises the value, also
+    // One notch of a classic wheel moves a label by 7.8 % of its range (what a notch of 10/256
+    // moves where the wheel reports that), a tenth of it with Ctrl; up raises the value, also
     // from a wheel that reports itself reversed.
     const Case cases[] = {
-        {0.05f, plain, false, 11.2f},
-        {0.05f, ctrl, false, 1.1f},
-        {-0.05f, plain, false, -11.2f},
-        {-0.05f, plain, true, 11.2f},
+        {subDriveA, 50.0f, 1.0f, plain, false, 58.0f},
+        {subDriveA, 50.0f, -1.0f, plain, false, 42.0f},
+        {subDriveA, 50.0f, 1.0f, ctrl, false, 51.0f},
+        {subDriveA, 50.0f, -1.0f, plain, true, 58.0f},
+        {subXoverA, 40.0f, 1.0f, plain, false, 42.0f},
+        {satLowpass, 300.0f, 1.0f, plain, false, 370.3125f},
+        {satLowpass, 300.0f, 1.0f, ctrl, false, 307.03125f},
+        // From the linear place of 0 dB (100/112), not from its normalised 0.75.
+        {subGainA, 0.0f, -2.0f, plain, false, -17.5f},
     };
     for (const Case& c : cases)
     {
-        setPlain(subGainA, 0.0f);
-        ParameterLabel& label = addLabel(&parameter(subGainA), 2, " dB");
-        HostRecorder host(processor);
-        wheel(label, c.deltaY, c.mods, c.reversed);
-        EXPECT_NEAR(parameter(subGainA).get(), c.expected, 1.0e-4f) << c.deltaY;
+        setPlain(c.key, c.start);
+        ParameterLabel& label = addLabel(&parameter(c.key), 2, "");
+        wheel(label, c.notches * x11Notch, c.mods, c.reversed);
+        EXPECT_NEAR(parameter(c.key).get(), c.expected, 1.0e-3f)
+            << "key " << c.key << ", " << c.notches << " notches";
     }
 
     setPlain(subGainA, 0.0f);
     ParameterLabel& label = addLabel(&parameter(subGainA), 2, " dB");
     HostRecorder host(processor);
-    wheel(label, 0.05f, plain);
-    wheel(label, -0.05f, plain);
+    wheel(label, x11Notch, plain);
+    wheel(label, -x11Notch, plain);
     EXPECT_EQ(host.begins[subGainA], 1);
     EXPECT_EQ(host.ends[subGainA], 0);
     label.mouseExit(mouseAt(label, {-5.0f, 5.0f}, {-5.0f, 5.0f}, plain, false));
     EXPECT_EQ(host.ends[subGainA], 1);
     EXPECT_EQ(host.changes[subGainA], 2);
+}
+
+// Wheel steps finer than a label's interval add up while the label holds the value it set: a Ctrl
+// notch, or a smooth wheel that reports a notch in many small deltas, still moves a stepped label.
+TEST_F(ParameterLabelTest, WheelStepsFinerThanTheIntervalAddUp)
+{
+    struct Case
+    {
+        int count;
+        float delta; // per event, in notches
+        juce::ModifierKeys mods;
+        bool smooth;
+        float expected;
+    };
+    // 32..56 Hz in steps of 1 Hz from 40 Hz: a notch is 1.875 Hz, with Ctrl 0.1875 Hz.
+    const Case cases[] = {
+        {20, 0.05f, plain, true, 42.0f},
+        {6, 1.0f, ctrl, false, 41.0f},
+        {2, 1.0f, ctrl, false, 40.0f},
+        {60, -0.05f, ctrl, true, 39.0f},
+    };
+    for (const Case& c : cases)
+    {
+        setPlain(subXoverA, 40.0f);
+        ParameterLabel& label = addLabel(&parameter(subXoverA), 0, " Hz");
+        for (int i = 0; i < c.count; ++i)
+            wheel(label, c.delta * x11Notch, c.mods, false, c.smooth);
+        EXPECT_FLOAT_EQ(parameter(subXoverA).get(), c.expected)
+            << c.count << " x " << c.delta << (c.smooth ? " smooth" : "");
+    }
+
+    // What is left over does not outlive a value set by someone else, nor the mouse leaving.
+    setPlain(subXoverA, 40.0f);
+    ParameterLabel& label = addLabel(&parameter(subXoverA), 0, " Hz");
+    for (int i = 0; i < 2; ++i)
+        wheel(label, x11Notch, ctrl);
+    setPlain(subXoverA, 45.0f);
+    for (int i = 0; i < 2; ++i)
+        wheel(label, x11Notch, ctrl);
+    EXPECT_FLOAT_EQ(parameter(subXoverA).get(), 45.0f);
+    label.mouseExit(mouseAt(label, {-5.0f, 5.0f}, {-5.0f, 5.0f}, plain, false));
+    for (int i = 0; i < 2; ++i)
+        wheel(label, x11Notch, ctrl);
+    EXPECT_FLOAT_EQ(parameter(subXoverA).get(), 45.0f);
 }
 
 TEST_F(ParameterLabelTest, ShowsTheValueWithItsDecimalsAndSuffixRefreshedAtOnce)
