@@ -473,23 +473,29 @@ void PresetMenu::selectNext()
     step(1);
 }
 
-void PresetMenu::step(int direction)
+int PresetMenu::indexOfCurrent() const
 {
     const auto target = joinPath(getPresetFolder().getFullPathName(),
                                  plugin.presetCurrent.get() + IPlugin::presetFileExtension);
-    rescanPresetList(true);
     for (int i = 0; i < presetFiles.size(); ++i)
-    {
-        if (presetFiles.getReference(i).getFullPathName() != target)
-            continue;
-        const auto next = i + direction;
-        if (next >= 0 && next < presetFiles.size())
-        {
-            plugin.loadPreset(presetFiles.getReference(next).getFullPathName());
-            refresh();
-        }
+        if (presetFiles.getReference(i).getFullPathName() == target)
+            return i;
+    return -1;
+}
+
+bool PresetMenu::canStep(int direction) const
+{
+    const auto current = indexOfCurrent();
+    return current >= 0 && current + direction >= 0 && current + direction < presetFiles.size();
+}
+
+void PresetMenu::step(int direction)
+{
+    rescanPresetList(true);
+    if (!canStep(direction))
         return;
-    }
+    plugin.loadPreset(presetFiles.getReference(indexOfCurrent() + direction).getFullPathName());
+    refresh();
 }
 
 } // namespace zv::xq

@@ -60,6 +60,10 @@ public:
     void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
     void selectPrevious();
     void selectNext();
+    // The position of the current preset's file in the list, or -1 when it is not listed.
+    int indexOfCurrent() const;
+    // Whether previous (-1) or next (+1) would load a preset from the list as it stands.
+    bool canStep(int direction) const;
 
     juce::File getPresetFolder() const;
     // A name from the disk as a menu or button shows it: control characters become spaces and

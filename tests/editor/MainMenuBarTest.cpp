@@ -114,22 +114,24 @@ TEST_F(MainMenuBarTest, ABNameCarriesTheActiveSideAndCopyNeedsTwoDifferentSides)
     EXPECT_EQ(bar->abCopyButton.getTooltip(), "COPY");
 }
 
-TEST_F(MainMenuBarTest, PreviousAndNextAreDisabledAtTheEndsOfTheList)
+// Lit exactly when a click would load a preset: by the current file's place in the list, so a
+// name that repeats in another folder does not count, and never over an empty folder.
+TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
 {
     auto bar = makeBar();
-    EXPECT_TRUE(bar->presetPrevButton.isEnabled()); // empty folder: both on, both do nothing
-    EXPECT_TRUE(bar->presetNextButton.isEnabled());
+    EXPECT_FALSE(bar->presetPrevButton.isEnabled()); // empty folder
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
 
     save("b.zvp");
-    save("A.zvp");
-    save("Sub/c.zvp");
+    save("a.zvp");
+    save("Sub/b.zvp");
     struct Case
     {
         const char* current;
         bool previous, next;
     };
     for (const auto& c :
-         {Case{"Sub/c.zvp", false, true}, Case{"A.zvp", true, true}, Case{"b.zvp", true, false}})
+         {Case{"Sub/b.zvp", false, true}, Case{"a.zvp", true, true}, Case{"b.zvp", true, false}})
     {
         load(c.current);
         runMessages(); // the load's refresh is asynchronous
@@ -137,11 +139,17 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreDisabledAtTheEndsOfTheList)
         EXPECT_EQ(bar->presetNextButton.isEnabled(), c.next) << c.current;
     }
 
+    bar->presetPrevButton.onClick();
+    EXPECT_EQ(processor.presetCurrent.get(), "a");
     bar->presetNextButton.onClick();
     EXPECT_EQ(processor.presetCurrent.get(), "b");
-    bar->presetPrevButton.onClick();
-    EXPECT_EQ(processor.presetCurrent.get(), "A");
-    EXPECT_TRUE(bar->presetNextButton.isEnabled());
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
+
+    // A current preset that is not listed: neither button can step.
+    folder.getChildFile("b.zvp").deleteFile();
+    bar->refreshState();
+    EXPECT_FALSE(bar->presetPrevButton.isEnabled());
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
 }
 
 TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
