@@ -447,20 +447,41 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
     write(target);
 }
 
+juce::String PresetMenu::whyNotAPresetFolder(const juce::File& folder)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (folder.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
+        return TRANS("Your home folder cannot be the preset folder: choose or make a folder "
+                     "inside it.");
+    if (folder.isRoot())
+        return TRANS("A top-level folder cannot be the preset folder: choose a folder of your "
+                     "own.");
+    if (!folder.isDirectory())
+        return TRANS("\"FOLDER\" is not a folder.").replace("FOLDER", folder.getFullPathName());
+    if (!folder.hasWriteAccess())
+        return TRANS("You cannot write to \"FOLDER\": choose a folder you can write to.")
+            .replace("FOLDER", folder.getFullPathName());
+    return {};
+}
+
 void PresetMenu::setPresetFolderFromChooser()
 {
-    dialogs->chooseFile(
-        "Set preset folder", getPresetFolder(), {}, folderDialogFlags,
-        [this, guard = owner](const juce::File& chosen)
-        {
-            if (guard == nullptr)
-                return;
-            const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-            if (chosen != juce::File() && chosen.hasWriteAccess() && !chosen.isRoot() &&
-                !chosen.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
-                plugin.setPresetFolder(chosen.getFullPathName());
-            refresh();
-        });
+    dialogs->chooseFile("Set preset folder", getPresetFolder(), {}, folderDialogFlags,
+                        [this, guard = owner](const juce::File& chosen)
+                        {
+                            if (guard == nullptr)
+                                return;
+                            if (chosen != juce::File())
+                            {
+                                const auto refusal = whyNotAPresetFolder(chosen);
+                                if (refusal.isEmpty())
+                                    plugin.setPresetFolder(chosen.getFullPathName());
+                                else
+                                    dialogs->explainRefusal(TRANS("Preset folder not changed"),
+                                                            refusal);
+                            }
+                            refresh();
+                        });
 }
 
 void PresetMenu::selectPrevious()

@@ -66,6 +66,9 @@ public:
     bool canStep(int direction) const;
 
     juce::File getPresetFolder() const;
+    // Why a folder cannot be the preset folder (the home folder, "/", one that cannot be
+    // written), or empty when it can.
+    static juce::String whyNotAPresetFolder(const juce::File& folder);
     // A name from the disk as a menu or button shows it: control characters become spaces and
     // long names are cut with an ellipsis.
     static juce::String makeLabel(const juce::String& name);

@@ -292,7 +292,8 @@ TEST_F(PresetMenuTest, ExtensionAddedToAnExistingPresetAsksAgainForTheFinalName)
     EXPECT_EQ(dialogs->replaceQuestions.size(), 2);
 }
 
-TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
+// A refused folder is answered with the reason; a cancelled chooser says nothing.
+TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeAndRootSayingWhy)
 {
     const auto chosen = home.getFolder().getChildFile("My Presets");
     chosen.createDirectory();
@@ -300,11 +301,14 @@ TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
     {
         juce::File answer;
         juce::File expectedFolder;
+        const char* reason; // a part of the message, or none
     };
     const auto fresh = folder;
-    for (const auto& c : {Case{juce::File(), fresh}, Case{home.getFolder(), fresh},
-                          Case{juce::File("/"), fresh}, Case{chosen, chosen}})
+    for (const auto& c :
+         {Case{juce::File(), fresh, nullptr}, Case{home.getFolder(), fresh, "home folder"},
+          Case{juce::File("/"), fresh, "top-level folder"}, Case{chosen, chosen, nullptr}})
     {
+        dialogs->refusals.clear();
         menu.menuItemChosen(PresetMenu::setPresetFolderId);
         EXPECT_EQ(dialogs->chooserTitle, "Set preset folder");
         EXPECT_EQ(dialogs->chooserFlags, 9);
@@ -312,6 +316,15 @@ TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
         answer(dialogs->chooserAnswer, c.answer);
         EXPECT_EQ(juce::File(processor.getPresetFolder()), c.expectedFolder)
             << c.answer.getFullPathName();
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE(dialogs->refusals.isEmpty()) << c.answer.getFullPathName();
+        }
+        else
+        {
+            ASSERT_EQ(dialogs->refusals.size(), 1) << c.answer.getFullPathName();
+            EXPECT_TRUE(dialogs->refusals[0].contains(c.reason)) << dialogs->refusals[0];
+        }
     }
     EXPECT_EQ(refreshes, 4);
 }
