@@ -155,7 +155,10 @@ void LookAndFeel_Global::drawButtonText(juce::Graphics& g, juce::TextButton& but
     const auto name = button.getName();
     if (!name.startsWithIgnoreCase("button a b") || name.containsIgnoreCase("copy"))
     {
-        juce::LookAndFeel_V2::drawButtonText(g, button, isMouseOver, isButtonDown);
+        if (isInMenuBar(button))
+            drawOneLineButtonText(g, button);
+        else
+            juce::LookAndFeel_V2::drawButtonText(g, button, isMouseOver, isButtonDown);
         return;
     }
 
@@ -182,6 +185,28 @@ void LookAndFeel_Global::drawButtonText(juce::Graphics& g, juce::TextButton& but
         g.drawFittedText(parts[static_cast<size_t>(i)].first, leftIndent + i * third, yIndent,
                          third, h - 2 * yIndent, juce::Justification::centred, 2);
     }
+}
+
+// As JUCE's own button text, but on one line at the button's font: text too long for the button
+// (a preset's name) is cut with an ellipsis instead of being squeezed onto two tiny lines.
+void LookAndFeel_Global::drawOneLineButtonText(juce::Graphics& g, juce::TextButton& button)
+{
+    const auto font = getTextButtonFont(button, button.getHeight());
+    g.setFont(font);
+    g.setColour(button
+                    .findColour(button.getToggleState() ? juce::TextButton::textColourOnId
+                                                        : juce::TextButton::textColourOffId)
+                    .withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
+    const int cornerSize = juce::jmin(button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
+    const int leftIndent =
+        juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent =
+        juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        g.drawText(button.getButtonText(), leftIndent, 0, textWidth, button.getHeight(),
+                   juce::Justification::centred, true);
 }
 
 void LookAndFeel_Global::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,

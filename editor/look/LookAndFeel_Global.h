@@ -80,6 +80,8 @@ public:
 
     virtual juce::Font getCaptionFont();
 
+    // A text button's text on one line, cut with an ellipsis when too long.
+    void drawOneLineButtonText(juce::Graphics&, juce::TextButton&);
     // One slider thumb: a white disc with the thumb gradient inside, top-left at (x, y).
     void drawSliderThumbDisc(juce::Graphics&, juce::Slider&, float x, float y, float d);
     // The value bubble behind a slider's text box, its arrow towards tip.

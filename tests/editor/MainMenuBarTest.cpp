@@ -152,6 +152,35 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
     EXPECT_FALSE(bar->presetNextButton.isEnabled());
 }
 
+// A name too long for the button keeps the bar's text size and is cut with an ellipsis, not
+// squeezed until it cannot be read.
+TEST_F(MainMenuBarTest, LongPresetNameIsShortenedAtTheBarsTextSize)
+{
+    auto bar = makeBar();
+    // The rows and the columns the button's text covers.
+    const auto inkOf = [&](const juce::String& name)
+    {
+        save(name + ".zvp");
+        load(name + ".zvp");
+        bar->refreshState();
+        const auto image = paint(bar->presetButton);
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 128)
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                        : ink.getUnion({x, y, 1, 1});
+        return ink;
+    };
+    const auto shortInk = inkOf("Deep");
+    const auto longName = juce::String::repeatedString("Deep Bass ", 7).substring(0, 64);
+    const auto longInk = inkOf(longName);
+    EXPECT_EQ(bar->presetButton.getButtonText(), longName);
+    EXPECT_GE(longInk.getHeight(), shortInk.getHeight()) << "readable, not squeezed";
+    EXPECT_GT(longInk.getWidth(), bar->presetButton.getWidth() * 3 / 4) << "uses the button";
+    EXPECT_LE(longInk.getRight(), bar->presetButton.getWidth());
+}
+
 TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
 {
     auto bar = makeBar();
@@ -433,6 +462,24 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         ASSERT_TRUE(bar->updateButton.isVisible());
         snapshot(stage, "header-bar-update");
     }
+}
+
+TEST_F(HeaderBarSnapshots, WritesTheBarOverAnEmptyFolderAndWithALongName)
+{
+    {
+        Stage stage;
+        auto bar = stageBar(stage);
+        ASSERT_FALSE(bar->presetPrevButton.isEnabled());
+        snapshot(stage, "header-bar-empty-folder");
+    }
+
+    const auto longName = juce::String::repeatedString("Deep Bass ", 7).substring(0, 64);
+    save("Keys/" + longName + ".zvp");
+    save("Keys/Round.zvp");
+    load("Keys/" + longName + ".zvp");
+    Stage stage;
+    auto bar = stageBar(stage);
+    snapshot(stage, "header-bar-long-name");
 }
 
 // A menu window needs a display even inside a parent component: ctest runs this one again
