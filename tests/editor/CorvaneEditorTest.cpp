@@ -692,7 +692,9 @@ TEST_F(CorvaneEditorTest, WritesSnapshotsOfTheWindow)
     shell.reset();
     processor.releaseResources();
 
+    processor.parameterMap.at(31)->setValueNotifyingHost(0.0f); // the LFE gain before Original
     auto& surround = open(juce::AudioChannelSet::create5point1());
+    EXPECT_EQ(surround.lfeMixer.prePostButton.getButtonText(), "PRE");
     processor.prepareToPlay(48000.0, 480);
     playBass(processor, 6, 1.5);
     surround.multichannelButton.setToggleState(true, juce::dontSendNotification);
