@@ -3,6 +3,8 @@
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
 
+#include "tests/support/FolderListing.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,33 +65,11 @@ TEST(FactoryPresets, ReadingTheFlagsOfAPresetWithoutThemLeavesItUnmodified)
     EXPECT_FALSE(processor.presetModified);
     EXPECT_FALSE(processor.valueTreeState.state.getChildWithName("preset_state").isValid());
 }
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-ToolRun runTool(const juce::StringArray& args)
+zv::test::ProgramRun runTool(const juce::StringArray& args)
 {
     juce::StringArray command{CORVANE_FACTORY_PRESETS_PATH};
     command.addArray(args);
-    juce::ChildProcess process;
-    ToolRun run;
-    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    run.exitCode = static_cast<int>(process.getExitCode());
-    return run;
-}
-
-juce::StringArray filesBelow(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*"))
-        names.add(file.getRelativePathFrom(folder));
-    names.sort(false);
-    return names;
+    return zv::test::runProgram(command);
 }
 
 // A new user's empty preset folder gets the factory presets, as an installer would put them; a
@@ -98,7 +78,7 @@ TEST(FactoryPresets, InstallFillsTheDefaultPresetFolderOnlyWhenItHoldsNoPresets)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File factory(CORVANE_FACTORY_PRESETS_DIR);
-    const auto factoryNames = filesBelow(factory);
+    const auto factoryNames = zv::test::filesIn(factory);
     ASSERT_EQ(factoryNames.size(), 4);
 
     struct Case
@@ -130,7 +110,7 @@ TEST(FactoryPresets, InstallFillsTheDefaultPresetFolderOnlyWhenItHoldsNoPresets)
                 ASSERT_TRUE(folder.getChildFile(name).replaceWithText("the user's own"));
             }
         }
-        const auto userFiles = filesBelow(folder);
+        const auto userFiles = zv::test::filesIn(folder);
 
         const auto run = runTool({"--fill-preset-folder", factory.getFullPathName()});
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -138,7 +118,7 @@ TEST(FactoryPresets, InstallFillsTheDefaultPresetFolderOnlyWhenItHoldsNoPresets)
         if (c.filled)
             expected.addArray(factoryNames);
         expected.sort(false);
-        EXPECT_EQ(filesBelow(folder), expected) << run.output;
+        EXPECT_EQ(zv::test::filesIn(folder), expected) << run.output;
         for (const auto& name : userFiles)
             EXPECT_EQ(folder.getChildFile(name).loadFileAsString(), "the user's own") << name;
         if (c.filled)
