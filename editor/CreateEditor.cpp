@@ -13,10 +13,11 @@ namespace zv::xq::corvane::v1
 juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
 {
     auto* editor = new zv::xq::PluginEditor(*this);
-    editor->setMainComponent(new CorvaneEditor(*this));
 
-    // The default look and feel is the one this editor has just installed.
-    auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    // The colours go on this editor's own look and feel (also the desktop's default now) before
+    // the product editor is built, so that what it colours at construction, such as linked
+    // columns, is in the product's colours from the first paint.
+    auto& lookAndFeel = editor->getLookAndFeel();
     lookAndFeel.setColour(juce::Slider::thumbColourId, juce::Colour(colours::productAccent));
     lookAndFeel.setColour(LookAndFeel_Global::accentColourId, juce::Colour(colours::productAccent));
     lookAndFeel.setColour(LookAndFeel_Global::accentEndColourId,
@@ -29,6 +30,8 @@ juce::AudioProcessorEditor* CorvaneProcessor::createEditor()
     lookAndFeel.setColour(juce::DrawableButton::backgroundOnColourId,
                           juce::Colours::transparentBlack);
     lookAndFeel.setColour(juce::Label::backgroundColourId, palette::colour(22));
+
+    editor->setMainComponent(new CorvaneEditor(*this));
 
     if (wrapperType == wrapperType_Standalone)
         StandaloneNotice::restyleAround(*editor);

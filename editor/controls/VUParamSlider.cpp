@@ -29,7 +29,6 @@ VUParamSlider::VUParamSlider(juce::AudioParameterFloat* parameterToControl)
 {
     jassert(parameterToControl != nullptr);
 
-    buildMeterGradient();
     setColour(juce::Slider::thumbColourId, juce::Colours::white);
     // A press does not jump: drags move the value relative to it, by the drag sensitivity.
     setSliderSnapsToMousePosition(false);
@@ -42,16 +41,9 @@ VUParamSlider::VUParamSlider(juce::AudioParameterFloat* parameterToControl)
 
 VUParamSlider::~VUParamSlider() = default;
 
-void VUParamSlider::buildMeterGradient()
-{
-    meterGradient = juce::ColourGradient(findColour(accentColourId), 0.0f, 0.0f,
-                                         findColour(accentEndColourId), 0.0f, 1.0f, false);
-}
-
 // Replaces the slider's own handling: the value box made at construction stays.
 void VUParamSlider::lookAndFeelChanged()
 {
-    buildMeterGradient();
     for (auto* child : getChildren())
         copyAllExplicitColoursTo(*child);
 }
@@ -124,15 +116,16 @@ void VUParamSlider::paint(juce::Graphics& g)
                    juce::Justification::topLeft, false);
     }
 
-    juce::ColourGradient gradient = meterGradient;
+    // Read at every paint from this window's look and feel: colours taken earlier would be those
+    // of whatever look and feel answered then.
+    juce::ColourGradient gradient(findColour(accentColourId), 0.0f, meterHeight,
+                                  findColour(accentEndColourId), 0.0f, 0.0f, false);
     if (getAlpha() != 1.0f)
         for (int i = 0; i < std::min(2, gradient.getNumColours()); ++i)
             gradient.setColour(i, gradient.getColour(i).withSaturation(0.04f));
     if (juce::StringArray::fromTokens(getName(), ";", "").contains("mute"))
         for (int i = 0; i < gradient.getNumColours(); ++i)
             gradient.setColour(i, greyOfSameBrightness(gradient.getColour(i)));
-    gradient.point1 = {0.0f, meterHeight};
-    gradient.point2 = {0.0f, 0.0f};
 
     g.setColour(findColour(juce::Slider::trackColourId));
     float barWidth = k;

@@ -29,11 +29,8 @@ public:
     bool twoChannels = false;
 
 private:
-    void buildMeterGradient();
     void paintChannel(juce::Graphics& g, int channel, const juce::ColourGradient& gradient,
                       float left, float barWidth, float corner, float meterHeight);
-
-    juce::ColourGradient meterGradient;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VUParamSlider)
 };

@@ -48,6 +48,8 @@ public:
         juce::OwnedArray<zv::xq::ParameterLabel> weightLabels;
 
     private:
+        void showPrePostText();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LFE_Mixer)
     };
 

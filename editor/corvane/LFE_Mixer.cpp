@@ -41,14 +41,17 @@ CorvaneEditor::LFE_Mixer::LFE_Mixer(CorvaneProcessor& processor_)
     addAndMakeVisible(prePostButton);
     prePostButton.setButtonText("-");
     prePostButton.setClickingTogglesState(true);
-    // Taken once, while the fresh look and feel still has its own accent.
-    const auto accent = findColour(zv::xq::accentColourId);
+    // Two reds around the look and feel's own accent, brighter than the product's on this panel.
+    const auto accent = palette::colour(2);
     prePostButton.setColour(juce::TextButton::textColourOnId, accent.withRotatedHue(-0.05f));
     prePostButton.setColour(juce::TextButton::textColourOffId, accent.withRotatedHue(0.05f));
     prePostButton.addListener(this);
     prePostAttachment = std::make_unique<juce::ButtonParameterAttachment>(
         *floatParameter(processor, prePostKey), prePostButton, nullptr);
     prePostAttachment->sendInitialUpdate();
+    // The attachment changes nothing when the parameter already matches the button's "off": the
+    // text must not wait for the first state change.
+    showPrePostText();
 
     for (int key = firstWeightKey; key < firstWeightKey + numWeights; ++key)
     {
@@ -138,7 +141,12 @@ void CorvaneEditor::LFE_Mixer::buttonClicked(juce::Button*)
 void CorvaneEditor::LFE_Mixer::buttonStateChanged(juce::Button* button)
 {
     if (button == &prePostButton)
-        prePostButton.setButtonText(prePostButton.getToggleState() ? "POST" : "PRE");
+        showPrePostText();
+}
+
+void CorvaneEditor::LFE_Mixer::showPrePostText()
+{
+    prePostButton.setButtonText(prePostButton.getToggleState() ? "POST" : "PRE");
 }
 
 void CorvaneEditor::LFE_Mixer::changeListenerCallback(juce::ChangeBroadcaster*)

@@ -5,6 +5,8 @@
 
 #include "BinaryData.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 namespace zv::xq
 {
 
@@ -72,6 +74,17 @@ bool isInMenuBar(const juce::Component& c)
     return dynamic_cast<const MainMenuBar*>(c.getParentComponent()) != nullptr;
 }
 
+// JUCE's own windows (alert boxes, the file chooser, dialogs such as the Standalone's audio
+// settings) are drawn with this look and feel too, as the desktop's default. The editor's
+// text-only buttons and dark label fill suit its panel, not those windows.
+bool isInJuceWindow(const juce::Component& c)
+{
+    return c.findParentComponentOfClass<juce::AudioProcessorEditor>() == nullptr &&
+           (c.findParentComponentOfClass<juce::AlertWindow>() != nullptr ||
+            c.findParentComponentOfClass<juce::DialogWindow>() != nullptr ||
+            c.findParentComponentOfClass<juce::FileChooserDialogBox>() != nullptr);
+}
+
 juce::Colour withAlphaScaled(juce::Colour c, float factor)
 {
     return c.withAlpha(static_cast<juce::uint8>(
@@ -131,11 +144,27 @@ juce::Path LookAndFeel_Global::getTickShape(float height)
 }
 
 void LookAndFeel_Global::drawButtonBackground(juce::Graphics& g, juce::Button& button,
-                                              const juce::Colour& backgroundColour, bool, bool)
+                                              const juce::Colour& backgroundColour,
+                                              bool isMouseOver, bool isButtonDown)
 {
     // The header bar's buttons sit on the bar's own background.
     if (isInMenuBar(button))
         return;
+    if (isInJuceWindow(button))
+    {
+        // A face and an outline, so that a dialog's choices read as buttons.
+        auto face = palette::colour(10);
+        if (isButtonDown)
+            face = face.darker(0.2f);
+        else if (isMouseOver)
+            face = face.brighter(0.3f);
+        const auto bounds = button.getLocalBounds().toFloat().reduced(0.75f);
+        g.setColour(face.withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
+        g.fillRoundedRectangle(bounds, 4.0f);
+        g.setColour(palette::colour(18));
+        g.drawRoundedRectangle(bounds, 4.0f, 1.5f);
+        return;
+    }
     g.setColour(backgroundColour);
     g.fillRoundedRectangle(button.getLocalBounds().toFloat(), 4.0f);
     drawButtonOutline(g, button, 4.0f);
@@ -155,7 +184,15 @@ void LookAndFeel_Global::drawButtonText(juce::Graphics& g, juce::TextButton& but
     const auto name = button.getName();
     if (!name.startsWithIgnoreCase("button a b") || name.containsIgnoreCase("copy"))
     {
-        juce::LookAndFeel_V2::drawButtonText(g, button, isMouseOver, isButtonDown);
+        if (isInJuceWindow(button))
+            drawOneLineButtonText(g, button, juce::Colour(colours::white));
+        else if (isInMenuBar(button))
+            drawOneLineButtonText(g, button,
+                                  button.findColour(button.getToggleState()
+                                                        ? juce::TextButton::textColourOnId
+                                                        : juce::TextButton::textColourOffId));
+        else
+            juce::LookAndFeel_V2::drawButtonText(g, button, isMouseOver, isButtonDown);
         return;
     }
 
@@ -182,6 +219,26 @@ void LookAndFeel_Global::drawButtonText(juce::Graphics& g, juce::TextButton& but
         g.drawFittedText(parts[static_cast<size_t>(i)].first, leftIndent + i * third, yIndent,
                          third, h - 2 * yIndent, juce::Justification::centred, 2);
     }
+}
+
+// As JUCE's own button text, but on one line at the button's font: text too long for the button
+// (a preset's name) is cut with an ellipsis instead of being squeezed onto two tiny lines.
+void LookAndFeel_Global::drawOneLineButtonText(juce::Graphics& g, juce::TextButton& button,
+                                               juce::Colour colour)
+{
+    const auto font = getTextButtonFont(button, button.getHeight());
+    g.setFont(font);
+    g.setColour(colour.withMultipliedAlpha(button.isEnabled() ? 1.0f : 0.5f));
+    const int cornerSize = juce::jmin(button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt(font.getHeight() * 0.6f);
+    const int leftIndent =
+        juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent =
+        juce::jmin(fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    if (textWidth > 0)
+        g.drawText(button.getButtonText(), leftIndent, 0, textWidth, button.getHeight(),
+                   juce::Justification::centred, true);
 }
 
 void LookAndFeel_Global::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
@@ -385,8 +442,14 @@ void LookAndFeel_Global::positionComboBoxText(juce::ComboBox& box, juce::Label& 
 
 void LookAndFeel_Global::drawLabel(juce::Graphics& g, juce::Label& label)
 {
-    g.setColour(label.findColour(juce::Label::backgroundColourId));
-    g.fillRoundedRectangle(label.getLocalBounds().toFloat(), 6.0f);
+    // The fill on this look and feel is the editor's; in JUCE's own windows only a label's own
+    // fill counts (the audio settings' labels would otherwise sit on dark patches, cut at the
+    // window's edge).
+    if (label.isColourSpecified(juce::Label::backgroundColourId) || !isInJuceWindow(label))
+    {
+        g.setColour(label.findColour(juce::Label::backgroundColourId));
+        g.fillRoundedRectangle(label.getLocalBounds().toFloat(), 6.0f);
+    }
     if (label.isBeingEdited())
         return;
 
@@ -405,6 +468,79 @@ void LookAndFeel_Global::drawLabel(juce::Graphics& g, juce::Label& label)
 juce::Font LookAndFeel_Global::getLabelFont(juce::Label& label)
 {
     return juce::Font().withHeight(static_cast<float>(juce::jmin(label.getHeight(), 14)));
+}
+
+void LookAndFeel_Global::drawLevelMeter(juce::Graphics& g, int width, int height, float level)
+{
+    // JUCE's seven blocks, but not in the thumb colour, which is the product's red: dim blocks in
+    // silence, light blue ones for signal and red only for the top block.
+    constexpr int blocks = 7;
+    const auto w = static_cast<float>(width), h = static_cast<float>(height);
+    g.setColour(palette::colour(13));
+    g.fillRoundedRectangle(0.0f, 0.0f, w, h, 3.0f);
+
+    const int lit = juce::roundToInt(static_cast<float>(blocks) * juce::jlimit(0.0f, 1.0f, level));
+    const float blockWidth = (w - 4.0f) / static_cast<float>(blocks);
+    for (int i = 0; i < blocks; ++i)
+    {
+        if (i >= lit)
+            g.setColour(palette::colour(14));
+        else
+            g.setColour(i < blocks - 1 ? palette::colour(8) : palette::colour(2));
+        g.fillRoundedRectangle(2.0f + static_cast<float>(i) * blockWidth + 0.03f * blockWidth, 2.0f,
+                               0.94f * blockWidth, h - 4.0f, 0.1f * blockWidth);
+    }
+}
+
+void LookAndFeel_Global::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    juce::ignoreUnused(textArea);
+    // The menus' colours, and the icon whole inside the box in the room JUCE leaves for it left
+    // of the text.
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setColour(palette::colour(13));
+    g.fillRoundedRectangle(bounds, 4.0f);
+    g.setColour(palette::colour(14));
+    g.drawRoundedRectangle(bounds.reduced(0.75f), 4.0f, 1.5f);
+
+    constexpr int iconSpace = 80;
+    const auto type = alert.getAlertType();
+    int textLeft = 0;
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> iconArea(20.0f, 24.0f, 44.0f, 40.0f);
+        juce::Path icon;
+        juce::String character;
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle(iconArea.getCentreX(), iconArea.getY(), iconArea.getRight(),
+                             iconArea.getBottom(), iconArea.getX(), iconArea.getBottom());
+            icon = icon.createPathWithRoundedCorners(3.0f);
+            character = "!";
+            g.setColour(findColour(accentColourId));
+        }
+        else
+        {
+            icon.addEllipse(iconArea.withSizeKeepingCentre(40.0f, 40.0f));
+            character = type == juce::MessageBoxIconType::InfoIcon ? "i" : "?";
+            g.setColour(palette::colour(11));
+        }
+        // The sign is cut out of the shape.
+        juce::GlyphArrangement sign;
+        sign.addFittedText(juce::Font(26.0f, juce::Font::bold), character, iconArea.getX(),
+                           iconArea.getY() + 8.0f, iconArea.getWidth(), iconArea.getHeight() - 8.0f,
+                           juce::Justification::centred, 1);
+        sign.createPath(icon);
+        icon.setUsingNonZeroWinding(false);
+        g.fillPath(icon);
+        textLeft = iconSpace;
+    }
+
+    const juce::Rectangle<int> text(textLeft, 30, alert.getWidth(),
+                                    alert.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw(g, text.toFloat());
 }
 
 //==============================================================================

@@ -66,6 +66,11 @@ public:
     juce::Font getSliderPopupFont(juce::Slider&) override;
     juce::Slider::SliderLayout getSliderLayout(juce::Slider&) override;
 
+    // JUCE's own windows: the audio settings' input meter and alert boxes
+    void drawLevelMeter(juce::Graphics&, int width, int height, float level) override;
+    void drawAlertBox(juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout&) override;
+
     // The window's corner, tabs and call-outs
     void drawCornerResizer(juce::Graphics&, int w, int h, bool isMouseOver,
                            bool isMouseDragging) override;
@@ -80,6 +85,8 @@ public:
 
     virtual juce::Font getCaptionFont();
 
+    // A text button's text on one line in `colour`, cut with an ellipsis when too long.
+    void drawOneLineButtonText(juce::Graphics&, juce::TextButton&, juce::Colour colour);
     // One slider thumb: a white disc with the thumb gradient inside, top-left at (x, y).
     void drawSliderThumbDisc(juce::Graphics&, juce::Slider&, float x, float y, float d);
     // The value bubble behind a slider's text box, its arrow towards tip.

@@ -207,13 +207,10 @@ void MainMenuBar::refreshState()
     presetButton.setColour(juce::TextButton::textColourOffId,
                            juce::Colour(modified ? colours::dimmedWhite : colours::white));
 
-    const auto& files = presets.presetFiles;
-    const auto firstName =
-        files.isEmpty() ? juce::String() : files.getFirst().getFileNameWithoutExtension();
-    const auto lastName =
-        files.isEmpty() ? juce::String() : files.getLast().getFileNameWithoutExtension();
-    presetPrevButton.setEnabled(firstName != caption);
-    presetNextButton.setEnabled(lastName != caption);
+    // Lit only when a click would load something: by the current file's place in the list, as
+    // the same name may sit in several folders.
+    presetPrevButton.setEnabled(presets.canStep(-1));
+    presetNextButton.setEnabled(presets.canStep(1));
 
     undoButton.setEnabled(plugin.undoManager.canUndo());
     redoButton.setEnabled(plugin.undoManager.canRedo());

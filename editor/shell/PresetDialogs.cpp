@@ -36,4 +36,9 @@ void PresetDialogs::confirmReplace(const juce::File& file, std::function<void(bo
                                             { done(result == 1); }));
 }
 
+void PresetDialogs::explainRefusal(const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, title, message);
+}
+
 } // namespace zv::xq

@@ -28,6 +28,8 @@ public:
                             std::function<void(const juce::File&)> done);
     // Asks whether an existing file may be replaced; done gets the answer.
     virtual void confirmReplace(const juce::File& file, std::function<void(bool)> done);
+    // Tells why a choice was not taken.
+    virtual void explainRefusal(const juce::String& title, const juce::String& message);
 
 private:
     // Kept alive while it is open; deleting it closes it without calling back.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -30,9 +32,15 @@ std::int64_t changeTimeOf(const juce::String& path)
 
 constexpr std::int64_t recentChangeNanoseconds = 2000000000;
 
+struct SubFolder
+{
+    juce::File file;
+    bool isLink;
+};
+
 struct FolderEntries
 {
-    juce::Array<juce::File> folders;
+    std::vector<SubFolder> folders;
     juce::Array<juce::File> presets;
 };
 
@@ -50,19 +58,14 @@ bool isPresetFileName(const char* name)
 class SortedFiles
 {
 public:
-    void add(const juce::String& name, const juce::File& file)
+    void add(const juce::String& name, const juce::File& file, bool isLink = false)
     {
-        entries.push_back({name.toUpperCase(), name, file});
+        entries.push_back({name.toUpperCase(), name, file, isLink});
     }
 
-    juce::Array<juce::File> take()
+    juce::Array<juce::File> takeFiles()
     {
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b)
-                  {
-                      const auto order = a.key.compare(b.key);
-                      return order != 0 ? order < 0 : a.name.compare(b.name) < 0;
-                  });
+        sort();
         juce::Array<juce::File> files;
         files.ensureStorageAllocated(static_cast<int>(entries.size()));
         for (const auto& entry : entries)
@@ -70,17 +73,38 @@ public:
         return files;
     }
 
+    std::vector<SubFolder> takeFolders()
+    {
+        sort();
+        std::vector<SubFolder> folders;
+        folders.reserve(entries.size());
+        for (const auto& entry : entries)
+            folders.push_back({entry.file, entry.isLink});
+        return folders;
+    }
+
 private:
     struct Entry
     {
         juce::String key, name;
         juce::File file;
+        bool isLink;
     };
+
+    void sort()
+    {
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b)
+                  {
+                      const auto order = a.key.compare(b.key);
+                      return order != 0 ? order < 0 : a.name.compare(b.name) < 0;
+                  });
+    }
     std::vector<Entry> entries;
 };
 
-// One folder's direct sub-folders and preset files, each group sorted. Names only, no file is
-// opened. Links to folders are left out: followed, they can loop without end.
+// One folder's direct sub-folders (links to folders marked) and preset files, each group
+// sorted. Names only, no file is opened.
 FolderEntries listFolder(const juce::File& folder)
 {
     FolderEntries entries;
@@ -114,25 +138,49 @@ FolderEntries listFolder(const juce::File& folder)
                    : S_ISLNK(status.st_mode) ? DT_LNK
                                              : DT_UNKNOWN;
         }
-        if (type == DT_LNK && isPresetFileName(name))
+        bool isLink = false;
+        if (type == DT_LNK)
         {
             struct stat status = {};
-            if (::stat(child.getFullPathName().toRawUTF8(), &status) == 0 &&
-                S_ISREG(status.st_mode))
+            if (::stat(child.getFullPathName().toRawUTF8(), &status) != 0)
+                continue;
+            if (S_ISDIR(status.st_mode))
+            {
+                type = DT_DIR;
+                isLink = true;
+            }
+            else if (S_ISREG(status.st_mode) && isPresetFileName(name))
+            {
                 type = DT_REG;
+            }
         }
 
         if (type == DT_DIR)
-            folders.add(childName, child);
+            folders.add(childName, child, isLink);
         // Regular files only: a pipe with a preset's name would block the reader.
         else if (type == DT_REG && isPresetFileName(name))
             presets.add(childName, child);
     }
     ::closedir(dir);
 
-    entries.folders = folders.take();
-    entries.presets = presets.take();
+    entries.folders = folders.takeFolders();
+    entries.presets = presets.takeFiles();
     return entries;
+}
+
+// The folder a path names with every link resolved, or empty when it cannot be resolved.
+juce::String resolvedFolderPath(const juce::String& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.toRawUTF8(), resolved) == nullptr)
+        return {};
+    return juce::String::fromUTF8(resolved);
+}
+
+// Whether `outer` is `inner` or one of the folders that hold it (both resolved paths).
+bool isSameOrHolds(const juce::String& outer, const juce::String& inner)
+{
+    return inner == outer || inner.startsWith(outer == "/" ? outer : outer + "/");
 }
 } // namespace
 
@@ -228,7 +276,28 @@ void PresetMenu::rescanPresets()
 }
 
 bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* menu,
-                                  const juce::String& currentPreset, bool modified, int depth)
+                                  const juce::String& currentPreset, bool modified)
+{
+    foldersBeingListed.clear();
+    foldersBeingListed.add(resolvedFolderPath(folder.getFullPathName()));
+    const bool ticked = scanFolder(folder, menu, currentPreset, modified, 0);
+    foldersBeingListed.clear();
+    return ticked;
+}
+
+bool PresetMenu::leadsBackIntoListing(const juce::File& linkedFolder) const
+{
+    const auto target = resolvedFolderPath(linkedFolder.getFullPathName());
+    if (target.isEmpty())
+        return true;
+    for (const auto& listing : foldersBeingListed)
+        if (isSameOrHolds(target, listing))
+            return true;
+    return false;
+}
+
+bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu,
+                            const juce::String& currentPreset, bool modified, int depth)
 {
     // Taken before the listing, so that a change during it shows at the next refresh. A time this
     // recent may not yet tell a later change in the same clock tick apart: such a folder is
@@ -244,13 +313,30 @@ bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* men
     {
         for (const auto& subFolder : entries.folders)
         {
+            // Only links can lead back: a real sub-folder lies below every folder being listed.
+            juce::String resolved;
+            if (subFolder.isLink)
+            {
+                if (leadsBackIntoListing(subFolder.file))
+                    continue;
+                resolved = resolvedFolderPath(subFolder.file.getFullPathName());
+            }
+            else
+            {
+                resolved =
+                    foldersBeingListed[foldersBeingListed.size() - 1].trimCharactersAtEnd("/") +
+                    "/" + subFolder.file.getFileName();
+            }
+
             auto* subMenu = menu != nullptr ? subMenus.add(new juce::PopupMenu()) : nullptr;
+            foldersBeingListed.add(resolved);
             const bool ticked =
-                scanPresetFolder(subFolder, subMenu, currentPreset, modified, depth + 1);
+                scanFolder(subFolder.file, subMenu, currentPreset, modified, depth + 1);
+            foldersBeingListed.remove(foldersBeingListed.size() - 1);
             if (menu != nullptr)
             {
-                menu->addSubMenu(makeLabel(subFolder.getFileNameWithoutExtension()), *subMenu, true,
-                                 nullptr, ticked, 0);
+                menu->addSubMenu(makeLabel(subFolder.file.getFileNameWithoutExtension()), *subMenu,
+                                 true, nullptr, ticked, 0);
                 menu->addSeparator();
             }
         }
@@ -361,20 +447,41 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
     write(target);
 }
 
+juce::String PresetMenu::whyNotAPresetFolder(const juce::File& folder)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (folder.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
+        return TRANS("Your home folder cannot be the preset folder: choose or make a folder "
+                     "inside it.");
+    if (folder.isRoot())
+        return TRANS("A top-level folder cannot be the preset folder: choose a folder of your "
+                     "own.");
+    if (!folder.isDirectory())
+        return TRANS("\"FOLDER\" is not a folder.").replace("FOLDER", folder.getFullPathName());
+    if (!folder.hasWriteAccess())
+        return TRANS("You cannot write to \"FOLDER\": choose a folder you can write to.")
+            .replace("FOLDER", folder.getFullPathName());
+    return {};
+}
+
 void PresetMenu::setPresetFolderFromChooser()
 {
-    dialogs->chooseFile(
-        "Set preset folder", getPresetFolder(), {}, folderDialogFlags,
-        [this, guard = owner](const juce::File& chosen)
-        {
-            if (guard == nullptr)
-                return;
-            const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-            if (chosen != juce::File() && chosen.hasWriteAccess() && !chosen.isRoot() &&
-                !chosen.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
-                plugin.setPresetFolder(chosen.getFullPathName());
-            refresh();
-        });
+    dialogs->chooseFile("Set preset folder", getPresetFolder(), {}, folderDialogFlags,
+                        [this, guard = owner](const juce::File& chosen)
+                        {
+                            if (guard == nullptr)
+                                return;
+                            if (chosen != juce::File())
+                            {
+                                const auto refusal = whyNotAPresetFolder(chosen);
+                                if (refusal.isEmpty())
+                                    plugin.setPresetFolder(chosen.getFullPathName());
+                                else
+                                    dialogs->explainRefusal(TRANS("Preset folder not changed"),
+                                                            refusal);
+                            }
+                            refresh();
+                        });
 }
 
 void PresetMenu::selectPrevious()
@@ -387,23 +494,29 @@ void PresetMenu::selectNext()
     step(1);
 }
 
-void PresetMenu::step(int direction)
+int PresetMenu::indexOfCurrent() const
 {
     const auto target = joinPath(getPresetFolder().getFullPathName(),
                                  plugin.presetCurrent.get() + IPlugin::presetFileExtension);
-    rescanPresetList(true);
     for (int i = 0; i < presetFiles.size(); ++i)
-    {
-        if (presetFiles.getReference(i).getFullPathName() != target)
-            continue;
-        const auto next = i + direction;
-        if (next >= 0 && next < presetFiles.size())
-        {
-            plugin.loadPreset(presetFiles.getReference(next).getFullPathName());
-            refresh();
-        }
+        if (presetFiles.getReference(i).getFullPathName() == target)
+            return i;
+    return -1;
+}
+
+bool PresetMenu::canStep(int direction) const
+{
+    const auto current = indexOfCurrent();
+    return current >= 0 && current + direction >= 0 && current + direction < presetFiles.size();
+}
+
+void PresetMenu::step(int direction)
+{
+    rescanPresetList(true);
+    if (!canStep(direction))
         return;
-    }
+    plugin.loadPreset(presetFiles.getReference(indexOfCurrent() + direction).getFullPathName());
+    refresh();
 }
 
 } // namespace zv::xq

@@ -48,8 +48,9 @@ public:
     void rescanPresets();
     // Adds one folder's sub-folders (recursively) and presets to the list and, unless menu is
     // null, to menu. True when the current, unmodified preset lies directly in that folder.
+    // Linked folders are followed, except those that lead back into a folder being listed.
     bool scanPresetFolder(const juce::File& folder, juce::PopupMenu* menu,
-                          const juce::String& currentPreset, bool modified, int depth = 0);
+                          const juce::String& currentPreset, bool modified);
 
     // The preset button: rescan, show the menu and act on the choice.
     void showMenu(juce::Component& target);
@@ -59,8 +60,15 @@ public:
     void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
     void selectPrevious();
     void selectNext();
+    // The position of the current preset's file in the list, or -1 when it is not listed.
+    int indexOfCurrent() const;
+    // Whether previous (-1) or next (+1) would load a preset from the list as it stands.
+    bool canStep(int direction) const;
 
     juce::File getPresetFolder() const;
+    // Why a folder cannot be the preset folder (the home folder, "/", one that cannot be
+    // written), or empty when it can.
+    static juce::String whyNotAPresetFolder(const juce::File& folder);
     // A name from the disk as a menu or button shows it: control characters become spaces and
     // long names are cut with an ellipsis.
     static juce::String makeLabel(const juce::String& name);
@@ -78,6 +86,10 @@ private:
         std::int64_t modified;
     };
     bool scannedFoldersUnchanged() const;
+    bool scanFolder(const juce::File& folder, juce::PopupMenu* menu,
+                    const juce::String& currentPreset, bool modified, int depth);
+    // A link to a folder being listed, or to one that holds it, would list it again and again.
+    bool leadsBackIntoListing(const juce::File& linkedFolder) const;
 
     void saveAs();
     void saveChosenFile(const juce::File& chosen);
@@ -92,6 +104,8 @@ private:
     // entry changes its folder's time.
     std::vector<ScannedFolder> scannedFolders;
     juce::String scannedRoot;
+    // The folders the scan is inside of, root first, with every link resolved.
+    juce::StringArray foldersBeingListed;
 
     JUCE_DECLARE_NON_COPYABLE(PresetMenu)
 };

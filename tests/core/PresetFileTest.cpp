@@ -1,5 +1,6 @@
 // Preset files in a real preset folder under a temporary home: saving, loading, the current
 // preset's name and flags, failed writes and refused files, and the factory presets' copy.
+#include "tests/support/FolderListing.h"
 #include "tests/support/TreeBytes.h"
 #include "core/IPlugin.h"
 #include "core/StateReader.h"
@@ -36,15 +37,7 @@ juce::MemoryBlock contentOf(const juce::File& file)
     return block;
 }
 
-// Everything in the folder, hidden files included, as relative paths.
-juce::StringArray filesIn(const juce::File& folder)
-{
-    juce::StringArray names;
-    for (const auto& file : folder.findChildFiles(juce::File::findFiles, true, "*"))
-        names.add(file.getRelativePathFrom(folder));
-    names.sort(false);
-    return names;
-}
+using zv::test::filesIn;
 
 class PresetFileTest : public ::testing::Test
 {

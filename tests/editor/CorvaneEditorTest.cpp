@@ -358,6 +358,54 @@ TEST_F(CorvaneEditorTest, LinkButtonsAltLinksAllAndColours)
     EXPECT_NE(e.label(6).findColour(juce::Label::textColourId), accent);
 }
 
+// Linked columns and meters are in the product's accent from the first paint, and another
+// instance's window, whatever colours its look and feel holds, changes nothing in this one.
+TEST_F(CorvaneEditorTest, OpensInTheProductColoursAndKeepsThemWhenAnotherWindowOpens)
+{
+    const juce::Colour productAccent(0xffbf0009);
+    processor.linkWatcher->setLinked(0, true);
+    auto& gainB = *processor.parameterMap.at(4);
+    gainB.setValueNotifyingHost(gainB.convertTo0to1(0.0f)); // its thumb clear of the bar's bottom
+    auto& e = open();
+    EXPECT_EQ(e.label(6).findColour(juce::Label::textColourId), productAccent);
+    EXPECT_EQ(e.subGainFaderA.findColour(juce::Slider::thumbColourId), productAccent);
+
+    // The bottom of a full meter bar is the gradient's start.
+    const auto meterBottom = [](zv::xq::VUParamSlider& fader)
+    {
+        fader.rmsLevel = {12.0f, 12.0f};
+        fader.twoChannels = false;
+        return paint(fader).getPixelAt(21, 238);
+    };
+    const auto bottom = meterBottom(e.subGainFaderB);
+    EXPECT_NEAR(bottom.getRed(), productAccent.getRed(), 6);
+    EXPECT_NEAR(bottom.getGreen(), productAccent.getGreen(), 6);
+    EXPECT_NEAR(bottom.getBlue(), productAccent.getBlue(), 6);
+
+    // A host shows the other window on the desktop, whose new default look and feel reaches
+    // every window already there.
+    CorvaneProcessor other;
+    const std::unique_ptr<juce::AudioProcessorEditor> otherWindow(other.createEditor());
+    auto& otherLookAndFeel = otherWindow->getLookAndFeel();
+    ASSERT_NE(&otherLookAndFeel, &shell->getLookAndFeel());
+    otherLookAndFeel.setColour(zv::xq::accentColourId, juce::Colours::green);
+    otherLookAndFeel.setColour(zv::xq::accentEndColourId, juce::Colours::blue);
+    shell->sendLookAndFeelChange();
+    EXPECT_EQ(meterBottom(e.subGainFaderB), bottom);
+    EXPECT_EQ(e.label(6).findColour(juce::Label::textColourId), productAccent);
+}
+
+TEST_F(CorvaneEditorTest, WeightingSwitchShowsItsTextFromTheStart)
+{
+    for (const auto& [value, text] : {std::pair{0.0f, "PRE"}, {1.0f, "POST"}})
+    {
+        processor.parameterMap.at(31)->setValueNotifyingHost(value);
+        auto& e = open(juce::AudioChannelSet::create5point1());
+        EXPECT_EQ(e.lfeMixer.prePostButton.getButtonText(), text) << value;
+        shell.reset();
+    }
+}
+
 // Ctrl is fine mode and link toggle alike on Linux: only a Ctrl-click that does not move toggles.
 TEST_F(CorvaneEditorTest, CtrlClickWithoutMovementTogglesTheLinkCtrlDragStaysFine)
 {
@@ -644,7 +692,9 @@ TEST_F(CorvaneEditorTest, WritesSnapshotsOfTheWindow)
     shell.reset();
     processor.releaseResources();
 
+    processor.parameterMap.at(31)->setValueNotifyingHost(0.0f); // the LFE gain before Original
     auto& surround = open(juce::AudioChannelSet::create5point1());
+    EXPECT_EQ(surround.lfeMixer.prePostButton.getButtonText(), "PRE");
     processor.prepareToPlay(48000.0, 480);
     playBass(processor, 6, 1.5);
     surround.multichannelButton.setToggleState(true, juce::dontSendNotification);

@@ -114,22 +114,24 @@ TEST_F(MainMenuBarTest, ABNameCarriesTheActiveSideAndCopyNeedsTwoDifferentSides)
     EXPECT_EQ(bar->abCopyButton.getTooltip(), "COPY");
 }
 
-TEST_F(MainMenuBarTest, PreviousAndNextAreDisabledAtTheEndsOfTheList)
+// Lit exactly when a click would load a preset: by the current file's place in the list, so a
+// name that repeats in another folder does not count, and never over an empty folder.
+TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
 {
     auto bar = makeBar();
-    EXPECT_TRUE(bar->presetPrevButton.isEnabled()); // empty folder: both on, both do nothing
-    EXPECT_TRUE(bar->presetNextButton.isEnabled());
+    EXPECT_FALSE(bar->presetPrevButton.isEnabled()); // empty folder
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
 
     save("b.zvp");
-    save("A.zvp");
-    save("Sub/c.zvp");
+    save("a.zvp");
+    save("Sub/b.zvp");
     struct Case
     {
         const char* current;
         bool previous, next;
     };
     for (const auto& c :
-         {Case{"Sub/c.zvp", false, true}, Case{"A.zvp", true, true}, Case{"b.zvp", true, false}})
+         {Case{"Sub/b.zvp", false, true}, Case{"a.zvp", true, true}, Case{"b.zvp", true, false}})
     {
         load(c.current);
         runMessages(); // the load's refresh is asynchronous
@@ -137,11 +139,46 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreDisabledAtTheEndsOfTheList)
         EXPECT_EQ(bar->presetNextButton.isEnabled(), c.next) << c.current;
     }
 
+    bar->presetPrevButton.onClick();
+    EXPECT_EQ(processor.presetCurrent.get(), "a");
     bar->presetNextButton.onClick();
     EXPECT_EQ(processor.presetCurrent.get(), "b");
-    bar->presetPrevButton.onClick();
-    EXPECT_EQ(processor.presetCurrent.get(), "A");
-    EXPECT_TRUE(bar->presetNextButton.isEnabled());
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
+
+    // A current preset that is not listed: neither button can step.
+    folder.getChildFile("b.zvp").deleteFile();
+    bar->refreshState();
+    EXPECT_FALSE(bar->presetPrevButton.isEnabled());
+    EXPECT_FALSE(bar->presetNextButton.isEnabled());
+}
+
+// A name too long for the button keeps the bar's text size and is cut with an ellipsis, not
+// squeezed until it cannot be read.
+TEST_F(MainMenuBarTest, LongPresetNameIsShortenedAtTheBarsTextSize)
+{
+    auto bar = makeBar();
+    // The rows and the columns the button's text covers.
+    const auto inkOf = [&](const juce::String& name)
+    {
+        save(name + ".zvp");
+        load(name + ".zvp");
+        bar->refreshState();
+        const auto image = paint(bar->presetButton);
+        juce::Rectangle<int> ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 128)
+                    ink = ink.isEmpty() ? juce::Rectangle<int>(x, y, 1, 1)
+                                        : ink.getUnion({x, y, 1, 1});
+        return ink;
+    };
+    const auto shortInk = inkOf("Deep");
+    const auto longName = juce::String::repeatedString("Deep Bass ", 7).substring(0, 64);
+    const auto longInk = inkOf(longName);
+    EXPECT_EQ(bar->presetButton.getButtonText(), longName);
+    EXPECT_GE(longInk.getHeight(), shortInk.getHeight()) << "readable, not squeezed";
+    EXPECT_GT(longInk.getWidth(), bar->presetButton.getWidth() * 3 / 4) << "uses the button";
+    EXPECT_LE(longInk.getRight(), bar->presetButton.getWidth());
 }
 
 TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
@@ -425,6 +462,24 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         ASSERT_TRUE(bar->updateButton.isVisible());
         snapshot(stage, "header-bar-update");
     }
+}
+
+TEST_F(HeaderBarSnapshots, WritesTheBarOverAnEmptyFolderAndWithALongName)
+{
+    {
+        Stage stage;
+        auto bar = stageBar(stage);
+        ASSERT_FALSE(bar->presetPrevButton.isEnabled());
+        snapshot(stage, "header-bar-empty-folder");
+    }
+
+    const auto longName = juce::String::repeatedString("Deep Bass ", 7).substring(0, 64);
+    save("Keys/" + longName + ".zvp");
+    save("Keys/Round.zvp");
+    load("Keys/" + longName + ".zvp");
+    Stage stage;
+    auto bar = stageBar(stage);
+    snapshot(stage, "header-bar-long-name");
 }
 
 // A menu window needs a display even inside a parent component: ctest runs this one again

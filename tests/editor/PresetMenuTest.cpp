@@ -292,7 +292,8 @@ TEST_F(PresetMenuTest, ExtensionAddedToAnExistingPresetAsksAgainForTheFinalName)
     EXPECT_EQ(dialogs->replaceQuestions.size(), 2);
 }
 
-TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
+// A refused folder is answered with the reason; a cancelled chooser says nothing.
+TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeAndRootSayingWhy)
 {
     const auto chosen = home.getFolder().getChildFile("My Presets");
     chosen.createDirectory();
@@ -300,11 +301,14 @@ TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
     {
         juce::File answer;
         juce::File expectedFolder;
+        const char* reason; // a part of the message, or none
     };
     const auto fresh = folder;
-    for (const auto& c : {Case{juce::File(), fresh}, Case{home.getFolder(), fresh},
-                          Case{juce::File("/"), fresh}, Case{chosen, chosen}})
+    for (const auto& c :
+         {Case{juce::File(), fresh, nullptr}, Case{home.getFolder(), fresh, "home folder"},
+          Case{juce::File("/"), fresh, "top-level folder"}, Case{chosen, chosen, nullptr}})
     {
+        dialogs->refusals.clear();
         menu.menuItemChosen(PresetMenu::setPresetFolderId);
         EXPECT_EQ(dialogs->chooserTitle, "Set preset folder");
         EXPECT_EQ(dialogs->chooserFlags, 9);
@@ -312,6 +316,15 @@ TEST_F(PresetMenuTest, PresetFolderChoiceRefusesHomeRootAndCancel)
         answer(dialogs->chooserAnswer, c.answer);
         EXPECT_EQ(juce::File(processor.getPresetFolder()), c.expectedFolder)
             << c.answer.getFullPathName();
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE(dialogs->refusals.isEmpty()) << c.answer.getFullPathName();
+        }
+        else
+        {
+            ASSERT_EQ(dialogs->refusals.size(), 1) << c.answer.getFullPathName();
+            EXPECT_TRUE(dialogs->refusals[0].contains(c.reason)) << dialogs->refusals[0];
+        }
     }
     EXPECT_EQ(refreshes, 4);
 }
@@ -381,18 +394,44 @@ TEST_F(PresetMenuTest, ListIsKeptWhileNoFolderChangedAndReadAgainWhenOneDid)
     EXPECT_EQ(listed(), strings({"Sub/c.zvp", "Sub/d.zvp", "B.zvp", "Z.zvp"}));
 }
 
-TEST_F(PresetMenuTest, LinksToFoldersAreNotFollowedSoALoopEnds)
+// A user's library kept elsewhere and linked in is listed like any folder; only a link that
+// leads back into a folder being listed (a loop) is skipped.
+TEST_F(PresetMenuTest, LinkedFoldersAreListedAndOnlyLoopsAreSkipped)
 {
     save("Sub/c.zvp");
     save("A.zvp");
-    ASSERT_EQ(::symlink("..", folder.getChildFile("Sub/up").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ(::symlink(".", folder.getChildFile("self").getFullPathName().toRawUTF8()), 0);
-    // A link to a preset file is a preset like any other.
-    ASSERT_EQ(::symlink("A.zvp", folder.getChildFile("Alias.zvp").getFullPathName().toRawUTF8()),
+    const auto library = home.getFolder().getChildFile("elsewhere/Library");
+    ASSERT_TRUE(library.getChildFile("Deep").createDirectory());
+    ASSERT_TRUE(processor.savePreset(library.getChildFile("x.zvp").getFullPathName(), false));
+    ASSERT_TRUE(processor.savePreset(library.getChildFile("Deep/y.zvp").getFullPathName(), false));
+
+    const auto link = [&](const juce::String& target, const juce::String& name)
+    { ASSERT_EQ(::symlink(target.toRawUTF8(), inFolder(name).getFullPathName().toRawUTF8()), 0); };
+    link(library.getFullPathName(), "Linked");
+    link("..", "Sub/up");                           // back to the preset folder
+    link(".", "self");                              // to itself
+    link(folder.getFullPathName(), "Sub/absolute"); // back, by another spelling
+    link("../..", "Sub/outside");                   // a folder holding the preset folder
+    link("/", "Everything");                        // the same, from the top
+    // Back into the preset folder from inside the linked library: a loop through two links.
+    ASSERT_EQ(::symlink(folder.getFullPathName().toRawUTF8(),
+                        library.getChildFile("Deep/home").getFullPathName().toRawUTF8()),
               0);
+    // A link to a preset file is a preset like any other.
+    link("A.zvp", "Alias.zvp");
 
     menu.rescanPresets();
-    EXPECT_EQ(listed(), strings({"Sub/c.zvp", "A.zvp", "Alias.zvp"}));
+    EXPECT_EQ(listed(),
+              strings({"Linked/Deep/y.zvp", "Linked/x.zvp", "Sub/c.zvp", "A.zvp", "Alias.zvp"}));
+    EXPECT_EQ(describe(menu.presetMenu), "Linked{Deep{y#1|-}|-|x#2|-}|-|Sub{c#3|-}|-|A#4|-|"
+                                         "Alias#5|-|Save as...#1000000|-|" +
+                                             optionsMenu);
+
+    // A preset from the linked folder loads and steps like any other.
+    menu.menuItemChosen(2);
+    EXPECT_EQ(current(), "Linked/x");
+    menu.selectPrevious();
+    EXPECT_EQ(current(), "Linked/Deep/y");
 }
 
 TEST_F(PresetMenuTest, FolderDepthIsBounded)

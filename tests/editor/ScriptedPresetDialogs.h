@@ -28,6 +28,8 @@ public:
 
         juce::Array<juce::File> replaceQuestions;
         std::function<void(bool)> replaceAnswer;
+
+        juce::StringArray refusals;
     };
 
     // The record outlives the dialogs, which their owner deletes.
@@ -56,6 +58,11 @@ public:
     {
         record->replaceQuestions.add(file);
         record->replaceAnswer = std::move(done);
+    }
+
+    void explainRefusal(const juce::String& title, const juce::String& message) override
+    {
+        record->refusals.add(title + ": " + message);
     }
 };
 

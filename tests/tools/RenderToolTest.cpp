@@ -1,5 +1,6 @@
 // corvane-render as a user runs it: real files in a temporary folder, real exit codes.
 #include "core/CorvaneProcessor.h"
+#include "tests/support/ProgramRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,24 +24,13 @@
 
 namespace
 {
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using ToolRun = zv::test::ProgramRun;
 
 ToolRun render(const juce::StringArray& args)
 {
     juce::StringArray command{CORVANE_RENDER_PATH};
     command.addArray(args);
-    juce::ChildProcess process;
-    ToolRun run;
-    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
-    run.exitCode = static_cast<int>(process.getExitCode());
-    return run;
+    return zv::test::runProgram(command);
 }
 
 std::unique_ptr<juce::AudioFormatReader> openWav(const juce::File& file)

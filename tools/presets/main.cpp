@@ -1,5 +1,6 @@
 // corvane-factory-presets: writes the factory presets into a folder, each built through the
-// plug-in's own processor and saved as the plug-in saves a preset.
+// plug-in's own processor and saved as the plug-in saves a preset; for `make install`, tells where
+// the plug-in reads them and fills a new user's empty preset folder with them.
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
 
@@ -83,6 +84,60 @@ bool write(const FactoryPreset& preset, const juce::File& folder)
     }
     return true;
 }
+// Whether a preset lies anywhere below the folder (linked folders included, as the plug-in lists
+// them), with the extension in any case, as the plug-in's scan takes it.
+bool holdsAPreset(const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::noCycles))
+        if (entry.getFile().getFileExtension().equalsIgnoreCase(
+                CorvaneProcessor::presetFileExtension))
+            return true;
+    return false;
+}
+
+// Copies the presets below `factory` into the user's default preset folder when that holds no
+// preset yet, so that a new user's preset menu is not empty. Never writes over a file.
+int fillPresetFolder(const juce::File& factory)
+{
+    const juce::File folder(CorvaneProcessor().getDefaultPresetFolder());
+    if (!factory.isDirectory())
+    {
+        std::cerr << "corvane-factory-presets: no factory presets in " << factory.getFullPathName()
+                  << "\n";
+        return 1;
+    }
+    if (folder.exists() && !folder.isDirectory())
+    {
+        std::cerr << "corvane-factory-presets: " << folder.getFullPathName()
+                  << " is not a folder; no presets copied\n";
+        return 1;
+    }
+    if (folder.isDirectory() && holdsAPreset(folder))
+    {
+        std::cout << "corvane-factory-presets: " << folder.getFullPathName()
+                  << " already holds presets; left as it is\n";
+        return 0;
+    }
+
+    int copied = 0;
+    for (const auto& preset : factory.findChildFiles(juce::File::findFiles, true, "*"))
+    {
+        const auto target = folder.getChildFile(preset.getRelativePathFrom(factory));
+        if (target.exists())
+            continue;
+        if (target.getParentDirectory().createDirectory().failed() || !preset.copyFileTo(target))
+        {
+            std::cerr << "corvane-factory-presets: cannot write " << target.getFullPathName()
+                      << "\n";
+            return 1;
+        }
+        ++copied;
+    }
+    std::cout << "corvane-factory-presets: " << copied << " factory presets copied into "
+              << folder.getFullPathName() << "\n";
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,9 +145,12 @@ int main(int argc, char** argv)
     // The processor's parameter state needs JUCE's message system; no window is ever opened.
     const juce::ScopedJuceInitialiser_GUI juce;
 
+    if (argc == 3 && juce::String(argv[1]) == "--fill-preset-folder")
+        return fillPresetFolder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
     if (argc != 2)
     {
-        std::cerr << "usage: corvane-factory-presets FOLDER | --installed-folder\n";
+        std::cerr << "usage: corvane-factory-presets FOLDER | --installed-folder |"
+                     " --fill-preset-folder FACTORY_FOLDER\n";
         return 2;
     }
     // Where the plug-in reads them once installed: `make install` asks here, so the folder is
