@@ -105,7 +105,7 @@ test-threads: packages
 	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
-# program and the factory presets under the prefix.
+# program, and the factory presets and the manual under the prefix.
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
 	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
@@ -114,6 +114,7 @@ install: build
 	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
 	factory="$$($(BUILD_DIR)/tools/corvane-factory-presets --installed-folder)" && test -n "$$factory" && \
 	    rm -rf "$$factory" && mkdir -p "$$factory" && cp -R "$(BUILD_DIR)/factory-presets/." "$$factory/"
+	cmake --install $(BUILD_DIR) --component manual
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench
