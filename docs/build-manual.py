@@ -74,7 +74,8 @@ def build(source, style, base, version, output):
         text = f.read()
 
     md = markdown.Markdown(
-        extensions=["meta", "tables", "fenced_code", "toc", "smarty", FigureExtension(base)],
+        extensions=["meta", "tables", "fenced_code", "md_in_html", "toc", "smarty",
+                    FigureExtension(base)],
         extension_configs={
             "toc": {"toc_depth": "1-2"},
             # The window's own texts end in three full stops ("Save as..."): keep them.
