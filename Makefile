@@ -105,8 +105,9 @@ test-threads: packages
 	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
-# program and the factory presets under the prefix; and, as an installer does, the factory
-# presets in the user's default preset folder when that holds no preset yet (never over a file).
+# program, and the factory presets and the manual under the prefix; and, as an installer does,
+# the factory presets in the user's default preset folder when that holds no preset yet (never
+# over a file).
 install: build
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
 	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
@@ -116,6 +117,7 @@ install: build
 	factory="$$($(BUILD_DIR)/tools/corvane-factory-presets --installed-folder)" && test -n "$$factory" && \
 	    rm -rf "$$factory" && mkdir -p "$$factory" && cp -R "$(BUILD_DIR)/factory-presets/." "$$factory/" && \
 	    $(BUILD_DIR)/tools/corvane-factory-presets --fill-preset-folder "$$factory"
+	cmake --install $(BUILD_DIR) --component manual
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench

@@ -4,6 +4,7 @@
 // mutes that survive a saved state without any editor.
 #include "core/LinkWatcher.h"
 #include "editor/corvane/CorvaneEditor.h"
+#include "tests/editor/BassNotes.h"
 #include "tests/editor/ControlTestSupport.h"
 #include "tests/editor/ShellFixture.h"
 
@@ -19,6 +20,7 @@ namespace
 using zv::xq::corvane::v1::CorvaneEditor;
 using zv::xq::corvane::v1::CorvaneProcessor;
 using Rect = juce::Rectangle<int>;
+using zv::test::playBass;
 
 const juce::ModifierKeys none{};
 const juce::ModifierKeys shift{juce::ModifierKeys::shiftModifier};
@@ -44,29 +46,6 @@ struct HostRecorder : juce::AudioProcessorListener
     std::set<int> changed;
     std::vector<std::string> gestures;
 };
-
-// Bass notes with a few partials on every channel, the LFE channel too, for moving meters.
-void playBass(CorvaneProcessor& plugin, int channels, double seconds)
-{
-    constexpr double rate = 48000.0;
-    constexpr int block = 480;
-    juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-    const int blocks = static_cast<int>(seconds * rate) / block;
-    for (int b = 0; b < blocks; ++b)
-    {
-        for (int i = 0; i < block; ++i)
-        {
-            const double t = (b * block + i) / rate;
-            double v = 0.0;
-            for (int k = 1; k <= 6; ++k)
-                v += (0.35 / k) * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * k * t);
-            for (int c = 0; c < channels; ++c)
-                buffer.setSample(c, i, static_cast<float>(v * (1.0 - 0.08 * c)));
-        }
-        plugin.processBlock(buffer, midi);
-    }
-}
 
 class CorvaneEditorTest : public zv::test::ShellFixture
 {

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   python3
   fonts-inter
+  python3-markdown weasyprint fonts-dejavu-core poppler-utils
 )
 
 missing=()
