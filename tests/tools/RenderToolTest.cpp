@@ -1,5 +1,6 @@
 // corvane-render as a user runs it: real files in a temporary folder, real exit codes.
 #include "core/CorvaneProcessor.h"
+#include "tests/support/OggPages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -181,18 +182,17 @@ juce::MemoryBlock wavWithChunk(const char* id, juce::uint32 claimed, size_t held
     return bytes;
 }
 
-// An AIFF of two channels with an Apple category chunk whose records (after its four leading
-// bytes) are `records`, the FORM length grown to hold it.
-juce::MemoryBlock aiffWithCategories(const std::string& records)
+// A two-channel AIFF with one more chunk `id` after its sound data, holding `body` and claiming
+// its length unless `claimed` says otherwise, the FORM length grown to hold it.
+juce::MemoryBlock aiffWithChunk(const char* id, const std::string& body, juce::int64 claimed = -1)
 {
     juce::AiffAudioFormat aiff;
     juce::MemoryBlock bytes = encoded(aiff, 48000, 2, 2000, 16);
     juce::MemoryOutputStream chunk;
-    chunk.write("cate", 4);
-    chunk.writeIntBigEndian(int(4 + records.size()));
-    chunk.writeIntBigEndian(0);
-    chunk.write(records.data(), records.size());
-    if (records.size() % 2 != 0)
+    chunk.write(id, 4);
+    chunk.writeIntBigEndian(int(claimed >= 0 ? claimed : juce::int64(body.size())));
+    chunk.write(body.data(), body.size());
+    if (body.size() % 2 != 0)
         chunk.writeByte(0);
     bytes.append(chunk.getData(), chunk.getDataSize());
     const auto form = juce::ByteOrder::swapIfLittleEndian(juce::uint32(bytes.getSize() - 8));
@@ -200,6 +200,88 @@ juce::MemoryBlock aiffWithCategories(const std::string& records)
     return bytes;
 }
 
+// An AIFF with an Apple category chunk whose records (after its four leading bytes) are `records`.
+juce::MemoryBlock aiffWithCategories(const std::string& records)
+{
+    return aiffWithChunk("cate", std::string(4, '\0') + records);
+}
+
+// The bytes with a big-endian 32-bit `value` written `at` bytes after the first `id`.
+juce::MemoryBlock withBigEndianAfter(juce::MemoryBlock bytes, const char* id, size_t at, juce::int32 value)
+{
+    const auto* data = static_cast<const char*>(bytes.getData());
+    const auto found = static_cast<size_t>(std::search(data, data + bytes.getSize(), id, id + 4) - data);
+    EXPECT_LT(found + at + 4, bytes.getSize()) << id;
+    const auto big = juce::ByteOrder::swapIfLittleEndian(juce::uint32(value));
+    bytes.copyFrom(&big, int(found + at), 4);
+    return bytes;
+}
+
+// A stereo 16-bit WAV followed by a second format chunk of eight channels and 64 KB of other bytes.
+juce::MemoryBlock wavWithFormatAfterItsData()
+{
+    juce::WavAudioFormat wav;
+    juce::MemoryBlock bytes = encoded(wav, 48000, 2, 2000, 16);
+    juce::MemoryOutputStream more;
+    more.write("fmt ", 4);
+    more.writeInt(16);
+    more.writeShort(1);
+    more.writeShort(8);
+    more.writeInt(48000);
+    more.writeInt(48000 * 16);
+    more.writeShort(16);
+    more.writeShort(16);
+    more.write("JUNK", 4);
+    more.writeInt(65536);
+    more.writeRepeatedByte(0x55, 65536);
+    bytes.append(more.getData(), more.getDataSize());
+    const auto riff = juce::ByteOrder::swapIfBigEndian(juce::uint32(bytes.getSize() - 8));
+    bytes.copyFrom(&riff, 4, 4);
+    return bytes;
+}
+
+// A 16-bit FLAC whose header (STREAMINFO) gives another sample size than its frames do.
+juce::MemoryBlock flacWithHeaderBits(int bits)
+{
+    juce::FlacAudioFormat flac;
+    juce::MemoryBlock bytes = encoded(flac, 48000, 2, 20000, 16);
+    // The sample size less one: the last bit of byte 20 and the high half of byte 21.
+    auto* data = static_cast<juce::uint8*>(bytes.getData());
+    data[20] = juce::uint8((data[20] & 0xfe) | ((bits - 1) >> 4));
+    data[21] = juce::uint8((data[21] & 0x0f) | (((bits - 1) & 0xf) << 4));
+    return bytes;
+}
+
+// A stereo Ogg Vorbis file with one bit of one codebook's code lengths cleared, its page mended:
+// libvorbis cannot build that codebook (found by the audio fuzz target).
+juce::MemoryBlock oggWithAnUnbuildableCodebook()
+{
+    juce::OggVorbisAudioFormat ogg;
+    const auto plain = encoded(ogg, 48000, 2, 20000, 16);
+    const auto* data = static_cast<const std::uint8_t*>(plain.getData());
+    std::vector<std::uint8_t> bytes(data, data + plain.getSize());
+    const char setupHeader[] = "\x05vorbis";
+    const auto setup = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), setupHeader, setupHeader + 7) - bytes.begin());
+    const size_t length = setup + 2269; // a code length of the stereo encoder's setup
+    EXPECT_LT(length, bytes.size());
+    EXPECT_EQ(bytes[length], 0x47);
+    bytes[length] &= 0xfd;
+    zv::test::rewriteOggPages(bytes);
+    return {bytes.data(), bytes.size()};
+}
+
+// Ogg Vorbis streams one after the other: one chained file of their links.
+juce::MemoryBlock oggChain(std::initializer_list<std::pair<double, int>> links)
+{
+    juce::OggVorbisAudioFormat ogg;
+    juce::MemoryBlock chain;
+    for (const auto& [rate, channels] : links)
+    {
+        const auto link = encoded(ogg, rate, channels, 20000, 16);
+        chain.append(link.getData(), link.getSize());
+    }
+    return chain;
+}
 
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
@@ -626,6 +708,22 @@ TEST_F(RenderTool, ReadsEveryFormatItAcceptsToItsLastSample)
     ASSERT_TRUE(markedIn.replaceWithData(marked.getData(), marked.getSize()));
     EXPECT_EQ(render({markedIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
     EXPECT_EQ(samplesOf(out).getNumSamples(), 2000);
+    // Marker and comment records that fit their chunk.
+    for (const auto& [id, body] : {std::pair<const char*, std::string>{"MARK", std::string("\0\1\0\1\0\0\0\x10\3Cue", 12)},
+                                   {"COMT", std::string("\0\1\0\0\0\0\0\1\0\4Note", 14)}})
+    {
+        const auto withRecords = aiffWithChunk(id, body);
+        const juce::File recordsIn = folder.getChildFile("records.aiff");
+        ASSERT_TRUE(recordsIn.replaceWithData(withRecords.getData(), withRecords.getSize()));
+        EXPECT_EQ(render({recordsIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0) << id;
+        EXPECT_EQ(samplesOf(out).getNumSamples(), 2000) << id;
+    }
+    // Links of one rate and channel count are read one after the other.
+    const auto chain = oggChain({{48000, 2}, {48000, 2}});
+    const juce::File chainIn = folder.getChildFile("chain.ogg");
+    ASSERT_TRUE(chainIn.replaceWithData(chain.getData(), chain.getSize()));
+    EXPECT_EQ(render({chainIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 40000);
     // Whole category records are read as before.
     const auto tagged = aiffWithCategories("Rock/Blues" + std::string(108, '\0') + "Abc" + std::string(47, '\0'));
     const juce::File taggedIn = folder.getChildFile("tagged.aiff");
@@ -662,6 +760,28 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
         {"non-ASCII tag.aiff", aiffWithCategories("Abc\xf0"), "damaged AIFF category chunk"},
         // Found by the fuzz target: JUCE allocates and walks what a cue chunk claims.
         {"gigabyte cue.wav", wavWithChunk("cue ", 0x4b4e554a, 40), "a chunk claims more than the file holds"},
+        // JUCE reads every link with the first link's layout: a crash past a mono link's buffer,
+        // a second rate played fast, the channels of a larger link dropped.
+        {"stereo then mono.ogg", oggChain({{48000, 2}, {48000, 1}}), "links differ in sample rate or channel count"},
+        {"48 then 44.1 kHz.ogg", oggChain({{48000, 2}, {44100, 2}}), "links differ in sample rate or channel count"},
+        {"stereo then 5.1.ogg", oggChain({{48000, 2}, {48000, 6}}), "links differ in sample rate or channel count"},
+        // libvorbis divided by zero on its second try at building the decoder.
+        {"unbuildable codebook.ogg", oggWithAnUnbuildableCodebook(), "its codebooks cannot be decoded"},
+        // JUCE allocates what an instrument chunk claims: 2 GiB here.
+        {"2 GiB instrument.aiff", aiffWithChunk("INST", std::string(20, '\1'), 0x7ffffff0),
+         "a chunk claims more than the file holds"},
+        // 65 535 records claimed in two bytes: JUCE read them all from past the file for seconds.
+        {"65535 markers.aiff", aiffWithChunk("MARK", "\xff\xff"), "marker chunk (its records do not fit it)"},
+        {"65535 comments.aiff", aiffWithChunk("COMT", "\xff\xff"), "comment chunk (its records do not fit it)"},
+        // Headers that describe other bytes than the samples: rendered as audio with exit 0.
+        {"format after data.wav", wavWithFormatAfterItsData(), "more than one format chunk"},
+        {"data before its chunk.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(64, 'x')), "SSND", 8, -40),
+         "its sound data starts outside its chunk"},
+        {"data past its chunk.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(64, 'x')), "SSND", 8, 2 * 2000 * 2 + 2),
+         "its sound data starts outside its chunk"},
+        {"more frames than its data.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(4000, 'x')), "COMM", 10, 2500),
+         "its header gives more frames than its sound data holds"},
+        {"8-bit header over 16-bit frames.flac", flacWithHeaderBits(8), "a frame's sample size, channels or rate differ"},
     };
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
     for (const auto& c : cases)
