@@ -1003,10 +1003,11 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
         // Found by the fuzz target: JUCE allocates and walks what a cue chunk claims.
         {"gigabyte cue.wav", wavWithChunk("cue ", 0x4b4e554a, 40), "a chunk claims more than the file holds"},
         // JUCE reads every link with the first link's layout: a crash past a mono link's buffer,
-        // a second rate played fast, the channels of a larger link dropped.
+        // a second rate played fast, the channels of a larger link dropped (more than two
+        // channels would do the same; libvorbisenc leaks when it encodes them).
         {"stereo then mono.ogg", oggChain({{48000, 2}, {48000, 1}}), "links differ in sample rate or channel count"},
         {"48 then 44.1 kHz.ogg", oggChain({{48000, 2}, {44100, 2}}), "links differ in sample rate or channel count"},
-        {"stereo then 5.1.ogg", oggChain({{48000, 2}, {48000, 6}}), "links differ in sample rate or channel count"},
+        {"mono then stereo.ogg", oggChain({{48000, 1}, {48000, 2}}), "links differ in sample rate or channel count"},
         // libvorbis divided by zero on its second try at building the decoder.
         {"unbuildable codebook.ogg", oggWithAnUnbuildableCodebook(), "its codebooks cannot be decoded"},
         // JUCE allocates what an instrument chunk claims: 2 GiB here.
