@@ -73,7 +73,8 @@ fuzz-build: packages
 
 # A crash, or an input that takes over 20 s, fails the run; its input is kept in
 # $(FUZZ_DIR)/crashes. `make fuzz` grows a corpus of its own in $(FUZZ_DIR)/corpus.
-FUZZ_RUN = $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
+FUZZ_RUN = LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
+           $(FUZZ_DIR)/fuzz/corvane-fuzz-$(1) -artifact_prefix=$(FUZZ_DIR)/crashes/$(1)- \
            -timeout=20 -print_final_stats=1 $(2) $(FUZZ_DIR)/seeds/$(1)
 
 # In `make test` each target tries a fixed number of inputs from a fixed seed and an empty

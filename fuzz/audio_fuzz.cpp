@@ -1,16 +1,24 @@
 // Any bytes as an audio file given to the renderer: opened and read block by block as it reads
-// them. An integer format never yields a sample outside [-1, 1].
+// them. An integer format never yields a sample outside [-1, 1]. Ogg pages get their checksums
+// mended first, so that mutated headers (a chained stream's links among them) reach the reader.
 #include "render/AudioFileInput.h"
+#include "tests/support/OggPages.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (size >= 4 && std::memcmp(data, "OggS", 4) == 0)
+        zv::test::rewriteOggPages(bytes);
+
     std::string error;
     auto input = zv::corvane::tools::AudioFileInput::open(
-        std::make_unique<juce::MemoryInputStream>(data, size, false), "fuzz input", error);
+        std::make_unique<juce::MemoryInputStream>(bytes.data(), bytes.size(), false), "fuzz input", error);
     if (input == nullptr)
         return 0;
 

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpus: states as the plug-in stores them and small audio files of
 // every format and sample format the renderer reads. Usage: corvane-fuzz-seeds FOLDER
 #include "core/ParameterTable.h"
+#include "tests/support/OggPages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -70,6 +71,14 @@ juce::MemoryBlock encoded(juce::AudioFormat& format, int channels, int samples, 
     writer.reset();
     return bytes;
 }
+// JUCE's writer draws each stream's serial number at random; the seeds are the same on every run.
+juce::MemoryBlock withSerial(const juce::MemoryBlock& ogg, std::uint32_t serial)
+{
+    const auto* data = static_cast<const std::uint8_t*>(ogg.getData());
+    std::vector<std::uint8_t> bytes(data, data + ogg.getSize());
+    zv::test::rewriteOggPages(bytes, serial);
+    return {bytes.data(), bytes.size()};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,10 +113,21 @@ int main(int argc, char** argv)
     };
     for (const auto& f : files)
     {
-        const auto bytes = encoded(f.format, f.channels, 300, f.bits);
+        auto bytes = encoded(f.format, f.channels, 300, f.bits);
+        if (&f.format == &ogg)
+            bytes = withSerial(bytes, 1);
         const auto name = juce::String(f.channels) + "ch " + juce::String(f.bits) + " bit"
                           + f.format.getFileExtensions()[0];
         ok = ok && bytes.getSize() > 0 && save(audio.getChildFile(name), bytes);
+    }
+    // Chained Ogg streams: two links of one layout, whose headers the fuzzer may tell apart, and a
+    // stereo link followed by a mono one.
+    for (const int secondChannels : {2, 1})
+    {
+        auto chain = withSerial(encoded(ogg, 2, 300, 16), 1);
+        const auto second = withSerial(encoded(ogg, secondChannels, 300, 16), 2);
+        chain.append(second.getData(), second.getSize());
+        ok = ok && save(audio.getChildFile("2ch then " + juce::String(secondChannels) + "ch 16 bit.ogg"), chain);
     }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // corvane-render as a user runs it: real files in a temporary folder, real exit codes.
 #include "core/CorvaneProcessor.h"
+#include "tests/support/OggPages.h"
 #include "tests/support/ProgramRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,14 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -33,10 +37,104 @@ ToolRun render(const juce::StringArray& args)
     return zv::test::runProgram(command);
 }
 
+// corvane-render started by hand, for what ChildProcess cannot give it: arguments that are not
+// UTF-8, a working folder, a limit on the size of the files it writes, more environment, and the
+// signals it may be stopped by at their defaults.
+struct Launch
+{
+    std::string folder; // the working folder, when not this process's
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::vector<std::string> environment; // added to this process's
+};
+
+struct Started
+{
+    pid_t pid = -1;
+    int output = -1; // its standard output and error
+};
+
+Started start(const std::vector<std::string>& args, const Launch& how = {})
+{
+    std::vector<std::string> strings{CORVANE_RENDER_PATH};
+    strings.insert(strings.end(), args.begin(), args.end());
+    // A variable given replaces this process's of the same name.
+    std::vector<std::string> environment = how.environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+    {
+        const std::string entry = *variable;
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(how.environment.begin(), how.environment.end(),
+                         [&](const std::string& given) { return given.compare(0, name.size(), name) == 0; }))
+            environment.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (auto& arg : strings)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int ends[2] = {-1, -1};
+    Started started;
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return started;
+    started.pid = ::fork();
+    if (started.pid == 0)
+    {
+        ::dup2(ends[1], 1);
+        ::dup2(ends[1], 2);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(signal, SIG_DFL);
+        const rlimit limit{how.fileSizeLimit, how.fileSizeLimit};
+        if ((!how.folder.empty() && ::chdir(how.folder.c_str()) != 0)
+            || (how.fileSizeLimit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &limit) != 0))
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    started.output = ends[0];
+    return started;
+}
+
+// Its exit code, or 128 and the signal that ended it.
+ToolRun finish(const Started& started)
+{
+    ToolRun run;
+    if (started.pid <= 0)
+        return run;
+    std::string output;
+    char buffer[4096];
+    for (;;)
+    {
+        const auto got = ::read(started.output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(started.output);
+    int status = 0;
+    ::waitpid(started.pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.output = juce::String::fromUTF8(output.data(), static_cast<int>(output.size()));
+    return run;
+}
+
+ToolRun launch(const std::vector<std::string>& args, const Launch& how = {})
+{
+    return finish(start(args, how));
+}
+
 std::unique_ptr<juce::AudioFormatReader> openWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return nullptr;
+    return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(stream.release(), true));
 }
 
 class RenderTool : public ::testing::Test
@@ -171,18 +269,17 @@ juce::MemoryBlock wavWithChunk(const char* id, juce::uint32 claimed, size_t held
     return bytes;
 }
 
-// An AIFF of two channels with an Apple category chunk whose records (after its four leading
-// bytes) are `records`, the FORM length grown to hold it.
-juce::MemoryBlock aiffWithCategories(const std::string& records)
+// A two-channel AIFF with one more chunk `id` after its sound data, holding `body` and claiming
+// its length unless `claimed` says otherwise, the FORM length grown to hold it.
+juce::MemoryBlock aiffWithChunk(const char* id, const std::string& body, juce::int64 claimed = -1)
 {
     juce::AiffAudioFormat aiff;
     juce::MemoryBlock bytes = encoded(aiff, 48000, 2, 2000, 16);
     juce::MemoryOutputStream chunk;
-    chunk.write("cate", 4);
-    chunk.writeIntBigEndian(int(4 + records.size()));
-    chunk.writeIntBigEndian(0);
-    chunk.write(records.data(), records.size());
-    if (records.size() % 2 != 0)
+    chunk.write(id, 4);
+    chunk.writeIntBigEndian(int(claimed >= 0 ? claimed : juce::int64(body.size())));
+    chunk.write(body.data(), body.size());
+    if (body.size() % 2 != 0)
         chunk.writeByte(0);
     bytes.append(chunk.getData(), chunk.getDataSize());
     const auto form = juce::ByteOrder::swapIfLittleEndian(juce::uint32(bytes.getSize() - 8));
@@ -190,6 +287,88 @@ juce::MemoryBlock aiffWithCategories(const std::string& records)
     return bytes;
 }
 
+// An AIFF with an Apple category chunk whose records (after its four leading bytes) are `records`.
+juce::MemoryBlock aiffWithCategories(const std::string& records)
+{
+    return aiffWithChunk("cate", std::string(4, '\0') + records);
+}
+
+// The bytes with a big-endian 32-bit `value` written `at` bytes after the first `id`.
+juce::MemoryBlock withBigEndianAfter(juce::MemoryBlock bytes, const char* id, size_t at, juce::int32 value)
+{
+    const auto* data = static_cast<const char*>(bytes.getData());
+    const auto found = static_cast<size_t>(std::search(data, data + bytes.getSize(), id, id + 4) - data);
+    EXPECT_LT(found + at + 4, bytes.getSize()) << id;
+    const auto big = juce::ByteOrder::swapIfLittleEndian(juce::uint32(value));
+    bytes.copyFrom(&big, int(found + at), 4);
+    return bytes;
+}
+
+// A stereo 16-bit WAV followed by a second format chunk of eight channels and 64 KB of other bytes.
+juce::MemoryBlock wavWithFormatAfterItsData()
+{
+    juce::WavAudioFormat wav;
+    juce::MemoryBlock bytes = encoded(wav, 48000, 2, 2000, 16);
+    juce::MemoryOutputStream more;
+    more.write("fmt ", 4);
+    more.writeInt(16);
+    more.writeShort(1);
+    more.writeShort(8);
+    more.writeInt(48000);
+    more.writeInt(48000 * 16);
+    more.writeShort(16);
+    more.writeShort(16);
+    more.write("JUNK", 4);
+    more.writeInt(65536);
+    more.writeRepeatedByte(0x55, 65536);
+    bytes.append(more.getData(), more.getDataSize());
+    const auto riff = juce::ByteOrder::swapIfBigEndian(juce::uint32(bytes.getSize() - 8));
+    bytes.copyFrom(&riff, 4, 4);
+    return bytes;
+}
+
+// A 16-bit FLAC whose header (STREAMINFO) gives another sample size than its frames do.
+juce::MemoryBlock flacWithHeaderBits(int bits)
+{
+    juce::FlacAudioFormat flac;
+    juce::MemoryBlock bytes = encoded(flac, 48000, 2, 20000, 16);
+    // The sample size less one: the last bit of byte 20 and the high half of byte 21.
+    auto* data = static_cast<juce::uint8*>(bytes.getData());
+    data[20] = juce::uint8((data[20] & 0xfe) | ((bits - 1) >> 4));
+    data[21] = juce::uint8((data[21] & 0x0f) | (((bits - 1) & 0xf) << 4));
+    return bytes;
+}
+
+// A stereo Ogg Vorbis file with one bit of one codebook's code lengths cleared, its page mended:
+// libvorbis cannot build that codebook (found by the audio fuzz target).
+juce::MemoryBlock oggWithAnUnbuildableCodebook()
+{
+    juce::OggVorbisAudioFormat ogg;
+    const auto plain = encoded(ogg, 48000, 2, 20000, 16);
+    const auto* data = static_cast<const std::uint8_t*>(plain.getData());
+    std::vector<std::uint8_t> bytes(data, data + plain.getSize());
+    const char setupHeader[] = "\x05vorbis";
+    const auto setup = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), setupHeader, setupHeader + 7) - bytes.begin());
+    const size_t length = setup + 2269; // a code length of the stereo encoder's setup
+    EXPECT_LT(length, bytes.size());
+    EXPECT_EQ(bytes[length], 0x47);
+    bytes[length] &= 0xfd;
+    zv::test::rewriteOggPages(bytes);
+    return {bytes.data(), bytes.size()};
+}
+
+// Ogg Vorbis streams one after the other: one chained file of their links.
+juce::MemoryBlock oggChain(std::initializer_list<std::pair<double, int>> links)
+{
+    juce::OggVorbisAudioFormat ogg;
+    juce::MemoryBlock chain;
+    for (const auto& [rate, channels] : links)
+    {
+        const auto link = encoded(ogg, rate, channels, 20000, 16);
+        chain.append(link.getData(), link.getSize());
+    }
+    return chain;
+}
 
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
@@ -336,7 +515,7 @@ TEST_F(RenderTool, ReportsTheSnappedParametersThatDifferFromTheDefaults)
 {
     const juce::File out = folder.getChildFile("out.wav");
     const ToolRun run = render({"gen:bassline", out.getFullPathName(), "--seconds", "0.2",
-                                "--param", "sat_drive=10", "--param", "sat_drive=30.4",
+                                "--param", "sat_drive=30.4",
                                 "--param", "sub_gain_dB_A=-6.04", "--param", "sat_lowpass=250.5",
                                 "--param", "sub_Xover_A=36.2", "--param", "sub_lowest_freq=12.34",
                                 "--bypass"});
@@ -380,6 +559,15 @@ TEST_F(RenderTool, APresetSoundsAsItsValuesAndParamsApplyAfterIt)
                    "sat_gain_dB=-12", "--param", "sat_drive=30"});
     ASSERT_EQ(render(args).exitCode, 0);
     EXPECT_TRUE(sameSamples(samplesOf(withPreset), samplesOf(withParams)));
+
+    // A preset whose name is not UTF-8 is read like any other (it used to be "no such preset").
+    const std::string latin1 = folder.getFullPathName().toStdString() + "/Deep Bass \xe9.zvp";
+    ASSERT_EQ(::link(preset.getFullPathName().toRawUTF8(), latin1.c_str()), 0);
+    const juce::File withLatin1 = folder.getChildFile("latin1.wav");
+    const ToolRun latin = launch({"gen:bassline", withLatin1.getFullPathName().toStdString(), "--seconds", "0.5",
+                                  "--preset", latin1});
+    ASSERT_EQ(latin.exitCode, 0) << latin.output;
+    EXPECT_TRUE(sameSamples(samplesOf(withPreset), samplesOf(withLatin1)));
 
     // A --param given as well is set over the preset, wherever it stands on the line.
     args = signal;
@@ -456,6 +644,22 @@ TEST_F(RenderTool, ABadPresetIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(twice.output.contains("--preset may be given once")) << twice.output;
     EXPECT_EQ(render({"gen:sine", out, "--preset"}).exitCode, 2);
     EXPECT_FALSE(juce::File(out).exists());
+
+    // Nor is the preset ever the output, by any path or hard link (it used to become audio).
+    const juce::File kept = writePreset("kept.zvp", {{"sat_drive", 30.0f}});
+    const juce::File keptLink = folder.getChildFile("kept link.wav");
+    ASSERT_EQ(::link(kept.getFullPathName().toRawUTF8(), keptLink.getFullPathName().toRawUTF8()), 0);
+    juce::MemoryBlock keptBefore, keptAfter;
+    ASSERT_TRUE(kept.loadFileAsData(keptBefore));
+    for (const auto& target : {kept, keptLink})
+    {
+        const ToolRun run = render({"gen:sine", target.getFullPathName(), "--seconds", "0.1", "--preset",
+                                    kept.getFullPathName()});
+        EXPECT_EQ(run.exitCode, 1) << target.getFullPathName();
+        EXPECT_TRUE(run.output.contains("the output is the preset file")) << run.output;
+    }
+    ASSERT_TRUE(kept.loadFileAsData(keptAfter));
+    EXPECT_EQ(keptAfter, keptBefore);
 }
 
 TEST_F(RenderTool, WritesOnlyARegularFileOrANewNameAndNeverOverTheInput)
@@ -512,6 +716,126 @@ TEST_F(RenderTool, WritesOnlyARegularFileOrANewNameAndNeverOverTheInput)
     ASSERT_TRUE(old.replaceWithText("old"));
     ASSERT_EQ(render({in.getFullPathName(), old.getFullPathName()}).exitCode, 0);
     EXPECT_EQ(samplesOf(old).getNumSamples(), 4800);
+
+    // Any name the folder takes, up to 255 bytes: the temporary file's name does not grow with it.
+    for (const int bytes : {243, 255})
+    {
+        const juce::File named = folder.getChildFile(juce::String::repeatedString("n", bytes - 4) + ".wav");
+        const ToolRun run = render({in.getFullPathName(), named.getFullPathName()});
+        EXPECT_EQ(run.exitCode, 0) << bytes << ": " << run.output;
+        EXPECT_EQ(samplesOf(named).getNumSamples(), 4800) << bytes;
+    }
+}
+
+TEST_F(RenderTool, ResolvesPathsAsTheSystemDoesAfterASymbolicLink)
+{
+    // w/linkdir leads to x/deep/dir, so "linkdir/.." is x/deep for the system and the shell.
+    const juce::File deep = folder.getChildFile("x/deep");
+    const juce::File work = folder.getChildFile("w");
+    ASSERT_TRUE(deep.getChildFile("dir").createDirectory());
+    ASSERT_TRUE(work.createDirectory());
+    ASSERT_EQ(::symlink(deep.getChildFile("dir").getFullPathName().toRawUTF8(),
+                        work.getChildFile("linkdir").getFullPathName().toRawUTF8()),
+              0);
+    writeWav("w/in.wav", 48000, 1, 1000);
+    writeWav("x/deep/in.wav", 48000, 1, 2000);
+    writePreset("x/deep/drive.zvp", {{"sat_drive", 30.0f}});
+    ASSERT_TRUE(work.getChildFile("mix.wav").replaceWithText("old"));
+
+    // The input, the output and the preset: each used to be taken from w (the output replaced).
+    const ToolRun run = launch({"linkdir/../in.wav", "linkdir/../mix.wav", "--preset", "linkdir/../drive.zvp"},
+                               {work.getFullPathName().toStdString(), RLIM_INFINITY, {}});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("parameters: sat_drive=30\n")) << run.output;
+    EXPECT_EQ(samplesOf(deep.getChildFile("mix.wav")).getNumSamples(), 2000);
+    EXPECT_EQ(work.getChildFile("mix.wav").loadFileAsString(), "old");
+}
+
+TEST_F(RenderTool, AWriteSyncOrCloseThatFailsFailsTheRenderAndKeepsTheOldOutput)
+{
+    const juce::File out = folder.getChildFile("out.wav");
+    // 2.74 s of stereo float: 1 052 264 bytes with the header.
+    const std::vector<std::string> args{"gen:sine", out.getFullPathName().toStdString(), "--seconds", "2.74"};
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's runtime would otherwise refuse to start after a preloaded library.
+    const std::string asan = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? std::string(sanitizer) + ":" : "")
+                             + "verify_asan_link_order=0";
+    const auto failing = [&](const char* call) {
+        return Launch{{}, RLIM_INFINITY, {"LD_PRELOAD=" CORVANE_FAILING_FILE_CALLS, std::string("CORVANE_FAIL_CALL=") + call, asan}};
+    };
+    const struct
+    {
+        Launch how;
+        const char* message;
+    } cases[] = {
+        // A file-size limit fails every write from that size on: the first, one in the middle, and
+        // the last flush alone (a full disk there used to leave a short file and exit 0).
+        {{{}, 0, {}}, "failed: File too large"},
+        {{{}, 500000, {}}, "failed: File too large"},
+        {{{}, 1052263, {}}, "failed: File too large"},
+        {failing("fsync"), "failed: Input/output error"},
+        {failing("close"), "failed: Input/output error"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(out.replaceWithText("old"));
+        const ToolRun run = launch(args, c.how);
+        EXPECT_EQ(run.exitCode, 1) << c.message << ", limit " << c.how.fileSizeLimit;
+        EXPECT_TRUE(run.output.contains(c.message)) << run.output;
+        EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+        EXPECT_EQ(out.loadFileAsString(), "old");
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0);
+    }
+    // Nothing failing, the same render replaces the old file.
+    ASSERT_EQ(launch(args).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 131520);
+}
+
+TEST_F(RenderTool, AFullDiskFailsTheRenderAndLeavesNothing)
+{
+    const juce::File disk = folder.getChildFile("disk");
+    ASSERT_TRUE(disk.createDirectory());
+    // A real file system of 1 MiB, where this process may mount one (as root, as in CI).
+    if (::mount("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+    const struct Unmount
+    {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk.getFullPathName().toStdString()};
+
+    // 1 052 264 bytes: it used to exit 0 with the file cut at 1 048 576 and its header unwritten.
+    const juce::File out = disk.getChildFile("o.wav");
+    const ToolRun full = render({"gen:sine", out.getFullPathName(), "--seconds", "2.74"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_TRUE(full.output.contains("failed: No space left on device")) << full.output;
+    EXPECT_EQ(disk.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    // What fits is written.
+    ASSERT_EQ(render({"gen:sine", out.getFullPathName(), "--seconds", "2.7"}).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 129600);
+}
+
+TEST_F(RenderTool, AnInterruptedRenderRemovesItsTemporaryFileAndKeepsTheOldOutput)
+{
+    const juce::File out = folder.getChildFile("out.wav");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        ASSERT_TRUE(out.replaceWithText("old"));
+        const Started started = start({"gen:bassline", out.getFullPathName().toStdString(), "--seconds", "3600"});
+        // Stopped once its temporary file holds part of the render.
+        for (int wait = 0; wait < 1000; ++wait)
+        {
+            const auto hidden = folder.findChildFiles(juce::File::findFiles, false, ".*");
+            if (!hidden.isEmpty() && hidden.getFirst().getSize() > 0)
+                break;
+            juce::Thread::sleep(10);
+        }
+        ::kill(started.pid, signal);
+        const ToolRun run = finish(started);
+        EXPECT_EQ(run.exitCode, 128 + signal) << run.output;
+        EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, ".*").size(), 0) << "signal " << signal;
+        EXPECT_EQ(out.loadFileAsString(), "old");
+    }
 }
 
 TEST_F(RenderTool, ReadsOnlyRegularFiles)
@@ -616,6 +940,22 @@ TEST_F(RenderTool, ReadsEveryFormatItAcceptsToItsLastSample)
     ASSERT_TRUE(markedIn.replaceWithData(marked.getData(), marked.getSize()));
     EXPECT_EQ(render({markedIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
     EXPECT_EQ(samplesOf(out).getNumSamples(), 2000);
+    // Marker and comment records that fit their chunk.
+    for (const auto& [id, body] : {std::pair<const char*, std::string>{"MARK", std::string("\0\1\0\1\0\0\0\x10\3Cue", 12)},
+                                   {"COMT", std::string("\0\1\0\0\0\0\0\1\0\4Note", 14)}})
+    {
+        const auto withRecords = aiffWithChunk(id, body);
+        const juce::File recordsIn = folder.getChildFile("records.aiff");
+        ASSERT_TRUE(recordsIn.replaceWithData(withRecords.getData(), withRecords.getSize()));
+        EXPECT_EQ(render({recordsIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0) << id;
+        EXPECT_EQ(samplesOf(out).getNumSamples(), 2000) << id;
+    }
+    // Links of one rate and channel count are read one after the other.
+    const auto chain = oggChain({{48000, 2}, {48000, 2}});
+    const juce::File chainIn = folder.getChildFile("chain.ogg");
+    ASSERT_TRUE(chainIn.replaceWithData(chain.getData(), chain.getSize()));
+    EXPECT_EQ(render({chainIn.getFullPathName(), out.getFullPathName(), "--bypass"}).exitCode, 0);
+    EXPECT_EQ(samplesOf(out).getNumSamples(), 40000);
     // Whole category records are read as before.
     const auto tagged = aiffWithCategories("Rock/Blues" + std::string(108, '\0') + "Abc" + std::string(47, '\0'));
     const juce::File taggedIn = folder.getChildFile("tagged.aiff");
@@ -652,6 +992,29 @@ TEST_F(RenderTool, RefusesSampleFormatsTheReaderDoesNotDecode)
         {"non-ASCII tag.aiff", aiffWithCategories("Abc\xf0"), "damaged AIFF category chunk"},
         // Found by the fuzz target: JUCE allocates and walks what a cue chunk claims.
         {"gigabyte cue.wav", wavWithChunk("cue ", 0x4b4e554a, 40), "a chunk claims more than the file holds"},
+        // JUCE reads every link with the first link's layout: a crash past a mono link's buffer,
+        // a second rate played fast, the channels of a larger link dropped (more than two
+        // channels would do the same; libvorbisenc leaks when it encodes them).
+        {"stereo then mono.ogg", oggChain({{48000, 2}, {48000, 1}}), "links differ in sample rate or channel count"},
+        {"48 then 44.1 kHz.ogg", oggChain({{48000, 2}, {44100, 2}}), "links differ in sample rate or channel count"},
+        {"mono then stereo.ogg", oggChain({{48000, 1}, {48000, 2}}), "links differ in sample rate or channel count"},
+        // libvorbis divided by zero on its second try at building the decoder.
+        {"unbuildable codebook.ogg", oggWithAnUnbuildableCodebook(), "its codebooks cannot be decoded"},
+        // JUCE allocates what an instrument chunk claims: 2 GiB here.
+        {"2 GiB instrument.aiff", aiffWithChunk("INST", std::string(20, '\1'), 0x7ffffff0),
+         "a chunk claims more than the file holds"},
+        // 65 535 records claimed in two bytes: JUCE read them all from past the file for seconds.
+        {"65535 markers.aiff", aiffWithChunk("MARK", "\xff\xff"), "marker chunk (its records do not fit it)"},
+        {"65535 comments.aiff", aiffWithChunk("COMT", "\xff\xff"), "comment chunk (its records do not fit it)"},
+        // Headers that describe other bytes than the samples: rendered as audio with exit 0.
+        {"format after data.wav", wavWithFormatAfterItsData(), "more than one format chunk"},
+        {"data before its chunk.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(64, 'x')), "SSND", 8, -40),
+         "its sound data starts outside its chunk"},
+        {"data past its chunk.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(64, 'x')), "SSND", 8, 2 * 2000 * 2 + 2),
+         "its sound data starts outside its chunk"},
+        {"more frames than its data.aiff", withBigEndianAfter(aiffWithChunk("APPL", std::string(4000, 'x')), "COMM", 10, 2500),
+         "its header gives more frames than its sound data holds"},
+        {"8-bit header over 16-bit frames.flac", flacWithHeaderBits(8), "a frame's sample size, channels or rate differ"},
     };
     const juce::String out = folder.getChildFile("out.wav").getFullPathName();
     for (const auto& c : cases)
@@ -729,6 +1092,7 @@ TEST_F(RenderTool, RefusesRepeatedOptionsAndNumbersThatAreNotPlainDecimals)
         {{"--channels", "1", "--channels", "2"}, "--channels may be given once"},
         {{"--block", "64", "--block", "512"}, "--block may be given once"},
         {{"--raw", "--raw"}, "--raw may be given once"},
+        {{"--param", "sat_drive=10", "--param", "sat_drive=30"}, "--param sat_drive may be given once"},
         {{"--param", "sat_drive=0x10"}, "--param sat_drive needs a number, not '0x10'"},
         {{"--param", "sat_drive=inf"}, "--param sat_drive needs a number"},
         {{"--param", "sat_drive= 5"}, "--param sat_drive needs a number"},

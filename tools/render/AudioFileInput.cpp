@@ -1,7 +1,12 @@
 #include "render/AudioFileInput.h"
 
-#include <sys/stat.h>
+#include "render/AudioFileCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -48,6 +53,58 @@ private:
     Watch& watch;
 };
 
+// An open file read through its descriptor, as JUCE's own file stream reads one.
+class DescriptorInputStream : public juce::InputStream
+{
+public:
+    explicit DescriptorInputStream(int descriptor_) : descriptor(descriptor_)
+    {
+        struct stat status = {};
+        regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+        length = regular ? static_cast<juce::int64>(status.st_size) : 0;
+    }
+    ~DescriptorInputStream() override { ::close(descriptor); }
+
+    bool isRegularFile() const { return regular; }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+
+    int read(void* destination, int maxBytes) override
+    {
+        int done = 0;
+        while (done < maxBytes)
+        {
+            const auto got = ::read(descriptor, static_cast<char*>(destination) + done,
+                                    static_cast<size_t>(maxBytes - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<int>(got);
+        }
+        position += done;
+        return done;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition(juce::int64 newPosition) override
+    {
+        const auto at = ::lseek(descriptor, static_cast<off_t>(newPosition), SEEK_SET);
+        if (at < 0)
+            return false;
+        position = at;
+        return true;
+    }
+
+private:
+    int descriptor;
+    bool regular = false;
+    juce::int64 length = 0;
+    juce::int64 position = 0;
+};
+
 // What JUCE's WAV and AIFF readers convert sample by sample; anything else they leave
 // unwritten or read as the wrong type.
 bool isDecodedPcmOrFloat(const juce::AudioFormatReader& reader)
@@ -58,129 +115,6 @@ bool isDecodedPcmOrFloat(const juce::AudioFormatReader& reader)
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// JUCE's AIFF reader walks an Apple category ("cate") chunk record by record and reads up to two
-// bytes past its end when the last record is cut short, or further when a tag holds a UTF-8 lead
-// byte near the end. Such a chunk is damaged; the walk is retraced here before JUCE sees it.
-bool categoryRecordsAreWhole(const juce::MemoryBlock& block)
-{
-    const auto* d = static_cast<const unsigned char*>(block.getData());
-    const std::size_t n = block.getSize();
-    for (std::size_t i = 0; i < n; ++i)
-        if (d[i] >= 0x80)
-            return false;
-
-    const auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
-    const auto lower = [](unsigned char c) { return c >= 'a' && c <= 'z'; };
-    // A tag starts with an upper-case letter and two lower-case ones; reading stops at the first
-    // one that fails, as JUCE's does.
-    const auto tagAt = [&](std::size_t i, bool& past) {
-        past = false;
-        if (!upper(d[i]))
-            return false;
-        if (i + 1 >= n || (lower(d[i + 1]) && i + 2 >= n))
-        {
-            past = true;
-            return false;
-        }
-        return lower(d[i + 1]) && lower(d[i + 2]);
-    };
-    static const char* const genres[] = {"Rock/Blues",   "Electronic/Dance", "Jazz",         "Urban",
-                                         "World/Ethnic", "Cinematic/New Age", "Orchestral",   "Country/Folk",
-                                         "Experimental", "Other Genre"};
-    std::size_t i = 0;
-    while (i < n)
-    {
-        bool past = false;
-        bool genre = false;
-        if (tagAt(i, past))
-        {
-            std::size_t end = i;
-            while (end < n && d[end] != 0)
-                ++end;
-            const std::string tag(reinterpret_cast<const char*>(d + i), end - i);
-            for (const char* name : genres)
-                genre = genre || tag == name;
-        }
-        if (past)
-            return false;
-        i += genre ? 118 : 50;
-        if (i < n && d[i] == 0)
-        {
-            bool unused = false;
-            if (i + 52 < n && tagAt(i + 50, unused))
-                i += 50;
-            else if (i + 120 < n && tagAt(i + 118, unused))
-                i += 118;
-            else if (i + 170 < n && tagAt(i + 168, unused))
-                i += 168;
-        }
-    }
-    return true;
-}
-
-// Walks the chunks of an AIFF stream as JUCE's reader does and checks every category chunk;
-// anything that is not AIFF passes. The stream is left where it was.
-bool aiffCategoryChunksAreWhole(juce::InputStream& in)
-{
-    const auto start = in.getPosition();
-    bool whole = true;
-    char id[4] = {};
-    if (in.read(id, 4) == 4 && std::memcmp(id, "FORM", 4) == 0)
-    {
-        const juce::int64 length = in.readIntBigEndian();
-        const juce::int64 end = in.getPosition() + length;
-        if (in.read(id, 4) == 4 && (std::memcmp(id, "AIFF", 4) == 0 || std::memcmp(id, "AIFC", 4) == 0))
-        {
-            while (whole && in.getPosition() < end && !in.isExhausted() && in.read(id, 4) == 4)
-            {
-                const auto chunkLength = static_cast<juce::uint32>(in.readIntBigEndian());
-                const juce::int64 chunkEnd = in.getPosition() + chunkLength;
-                if (std::memcmp(id, "cate", 4) == 0)
-                {
-                    in.skipNextBytes(4);
-                    juce::MemoryBlock block;
-                    in.readIntoMemoryBlock(block, static_cast<ssize_t>(chunkLength) - 4);
-                    whole = categoryRecordsAreWhole(block);
-                }
-                if (!in.setPosition(chunkEnd + (chunkEnd & 1)))
-                    break;
-            }
-        }
-    }
-    in.setPosition(start);
-    return whole;
-}
-
-// JUCE's WAV reader allocates what a metadata chunk claims and walks it (a "cue " chunk claiming a
-// gigabyte in a file of a few hundred bytes costs a gigabyte and minutes). A chunk other than the
-// audio data that claims more than the file holds is damaged; anything that is not WAV passes.
-// The stream is left where it was.
-bool wavChunksFitTheFile(juce::InputStream& in)
-{
-    const auto start = in.getPosition();
-    const auto total = in.getTotalLength();
-    bool fit = true;
-    char id[4] = {};
-    if (in.read(id, 4) == 4 && (std::memcmp(id, "RIFF", 4) == 0 || std::memcmp(id, "RF64", 4) == 0))
-    {
-        in.readInt();
-        if (in.read(id, 4) == 4 && std::memcmp(id, "WAVE", 4) == 0)
-        {
-            while (fit && in.getPosition() + 8 <= total && in.read(id, 4) == 4)
-            {
-                const auto length = static_cast<juce::uint32>(in.readInt());
-                const juce::int64 chunkStart = in.getPosition();
-                fit = std::memcmp(id, "data", 4) == 0 || static_cast<juce::int64>(length) <= total - chunkStart;
-                const juce::int64 next = chunkStart + length + (length & 1);
-                if (next > total || !in.setPosition(next))
-                    break;
-            }
-        }
-    }
-    in.setPosition(start);
-    return fit;
-}
-
 std::string inQuotes(const std::string& name)
 {
     return "'" + name + "'";
@@ -189,9 +123,10 @@ std::string inQuotes(const std::string& name)
 
 std::unique_ptr<AudioFileInput> AudioFileInput::open(const std::string& path, std::string& error)
 {
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    // The path goes to the system as its bytes: it resolves a ".." after a symbolic link where the
+    // link leads, as the shell does, where JUCE's file names would cut the text instead.
     struct stat status = {};
-    if (::stat(file.getFullPathName().toRawUTF8(), &status) != 0)
+    if (::stat(path.c_str(), &status) != 0)
     {
         error = "no such file: " + inQuotes(path);
         return nullptr;
@@ -201,16 +136,22 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(const std::string& path, st
         error = "is a folder, not an audio file: " + inQuotes(path);
         return nullptr;
     }
-    // A FIFO or a device could block for ever or never end.
+    // A FIFO or a device could block for ever or never end; neither is ever opened.
     if (!S_ISREG(status.st_mode))
     {
         error = "not a regular file: " + inQuotes(path);
         return nullptr;
     }
-    auto stream = std::make_unique<juce::FileInputStream>(file);
-    if (!stream->openedOk())
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
     {
-        error = "cannot open " + inQuotes(path);
+        error = "cannot open " + inQuotes(path) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto stream = std::make_unique<DescriptorInputStream>(descriptor);
+    if (!stream->isRegularFile())
+    {
+        error = "not a regular file: " + inQuotes(path);
         return nullptr;
     }
     return open(std::move(stream), path, error);
@@ -227,26 +168,32 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    juce::AudioFormat* const formats[] = {&wav, &aiff, &flac, &ogg};
-
-    if (!wavChunksFitTheFile(*stream))
+    // Tried in this order, each reader after its format's checks: a file one reader takes is
+    // never shown to the next.
+    const struct
     {
-        error = "damaged WAV file (a chunk claims more than the file holds): " + inQuotes(name);
-        return nullptr;
-    }
-    if (!aiffCategoryChunksAreWhole(*stream))
-    {
-        error = "damaged AIFF category chunk: " + inQuotes(name);
-        return nullptr;
-    }
+        juce::AudioFormat* format;
+        std::string (*problem)(juce::InputStream&);
+    } formats[] = {
+        {&wav, AudioFileCheck::wavProblem},
+        {&aiff, AudioFileCheck::aiffProblem},
+        {&flac, AudioFileCheck::flacProblem},
+        {&ogg, AudioFileCheck::oggProblem},
+    };
 
     auto* watched = new WatchedStream<StreamWatch>(std::move(stream), *input->watch);
     std::unique_ptr<juce::InputStream> owner(watched);
     const auto start = watched->getPosition();
-    for (auto* format : formats)
+    for (const auto& candidate : formats)
     {
         watched->setPosition(start);
-        input->reader.reset(format->createReaderFor(watched, false));
+        const auto problem = candidate.problem(*watched);
+        if (!problem.empty())
+        {
+            error = problem + ": " + inQuotes(name);
+            return nullptr;
+        }
+        input->reader.reset(candidate.format->createReaderFor(watched, false));
         if (input->reader != nullptr)
         {
             owner.release(); // the reader owns the stream now

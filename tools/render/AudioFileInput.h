@@ -19,7 +19,8 @@ public:
     static constexpr int maxChannels = 16;
 
     // Nothing, with a one-line message in `error`, for a missing path, anything but a regular
-    // file, an unreadable format or sample format, no samples, or too many channels.
+    // file, an unreadable format or sample format, a structure its reader would misread
+    // (AudioFileCheck), no samples, or too many channels. The path goes to the system as given.
     static std::unique_ptr<AudioFileInput> open(const std::string& path, std::string& error);
     // The same checks on a stream; `name` stands for it in messages.
     static std::unique_ptr<AudioFileInput> open(std::unique_ptr<juce::InputStream> stream,

@@ -2,9 +2,15 @@
 
 #include "core/CorvaneProcessor.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace zv::corvane::tools
 {
@@ -60,6 +66,31 @@ std::string OfflineRenderer::unsupportedRateMessage(double sampleRate)
 
 namespace
 {
+// The preset is opened once by its path's bytes, which the system resolves (a ".." after a
+// symbolic link leads where the link leads), and loaded through its descriptor: JUCE's file names
+// would resolve the path as text, and cannot hold a name that is not UTF-8.
+bool loadPreset(product::CorvaneProcessor& processor, const std::string& path, std::string& error)
+{
+    struct stat status = {};
+    if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
+    {
+        error = "no such preset file: '" + path + "'";
+        return false;
+    }
+    // Not blocking on a FIFO: the loader refuses anything but a regular file.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+    {
+        error = "cannot open the preset file '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    const bool loaded = processor.loadPreset("/dev/fd/" + juce::String(descriptor));
+    ::close(descriptor);
+    if (!loaded)
+        error = "not a Corvane preset (damaged, too large or of another product): '" + path + "'";
+    return loaded;
+}
+
 void tally(const juce::AudioBuffer<float>& block, int start, int count, float& peak, double& squares)
 {
     for (int c = 0; c < block.getNumChannels(); ++c)
@@ -104,20 +135,8 @@ std::optional<RenderResult> OfflineRenderer::render(SampleSource& input, const R
         return std::nullopt;
     }
 
-    if (!options.preset.empty())
-    {
-        const auto preset = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(options.preset));
-        if (!preset.existsAsFile())
-        {
-            error = "no such preset file: '" + options.preset + "'";
-            return std::nullopt;
-        }
-        if (!processor.loadPreset(preset.getFullPathName()))
-        {
-            error = "not a Corvane preset (damaged, too large or of another product): '" + options.preset + "'";
-            return std::nullopt;
-        }
-    }
+    if (!options.preset.empty() && !loadPreset(processor, options.preset, error))
+        return std::nullopt;
 
     // Set as a host or the editor would: snapped to the parameter's steps.
     RenderResult result;

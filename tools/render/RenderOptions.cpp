@@ -91,6 +91,12 @@ bool parse_parameter(const std::string& text, RenderOptions& options, std::strin
         return false;
     }
     const auto key = static_cast<std::size_t>(definition->key);
+    // A second value would silently win, as for any other option.
+    if (options.parameterGiven[key])
+    {
+        error = "--param " + identifier + " may be given once";
+        return false;
+    }
     options.parameters[key] = snapToInterval(*definition, static_cast<float>(value));
     options.parameterGiven[key] = true;
     return true;

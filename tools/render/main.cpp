@@ -82,8 +82,12 @@ int main(int argc, char** argv)
     // Checked before the output exists: a header's rate may be anything, infinity included.
     if (!OfflineRenderer::isSupportedRate(input->sampleRate()))
         return fail(OfflineRenderer::unsupportedRateMessage(input->sampleRate()));
-    auto output = FloatWavOutput::create(options->output, inputFile, input->sampleRate(),
-                                         input->numChannels(), error);
+    std::vector<FloatWavOutput::KeptFile> kept;
+    if (!inputFile.empty())
+        kept.push_back({inputFile, "input"});
+    if (!options->preset.empty())
+        kept.push_back({options->preset, "preset"});
+    auto output = FloatWavOutput::create(options->output, kept, input->sampleRate(), input->numChannels(), error);
     if (output == nullptr)
         return fail(error);
     const auto rendered = OfflineRenderer::render(*input, *options, *output, error);

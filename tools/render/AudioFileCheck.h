@@ -1,0 +1,27 @@
+// Checks of an audio file's structure, made before JUCE 7.0.5's reader for its format sees it.
+// Each retraces what that reader does with the bytes and finds what would make it crash, allocate
+// what a header claims, or render bytes that are not the file's samples.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace zv::corvane::tools
+{
+
+class AudioFileCheck
+{
+public:
+    // Each gives what is wrong with the stream for that format's reader, in a few words, or
+    // nothing when the stream is sound or not of that format. The stream is left where it was.
+    static std::string wavProblem(juce::InputStream& in);
+    static std::string aiffProblem(juce::InputStream& in);
+    // Reads every frame header (no samples are decoded).
+    static std::string flacProblem(juce::InputStream& in);
+    static std::string oggProblem(juce::InputStream& in);
+
+    AudioFileCheck() = delete;
+};
+
+} // namespace zv::corvane::tools
