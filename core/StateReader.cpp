@@ -75,11 +75,13 @@ public:
     bool isTree(int depth)
     {
         bool empty = true;
-        if (depth > StateReader::maxNestingDepth || !skipText(empty) || empty)
+        if (depth > StateReader::maxNestingDepth || ++numNodes > StateReader::maxNodes ||
+            !skipText(empty) || empty)
             return false;
 
         int numProperties = 0;
-        if (!readCount(numProperties, minPropertyBytes))
+        if (!readCount(numProperties, minPropertyBytes) ||
+            numProperties > StateReader::maxPropertiesPerNode)
             return false;
         for (int i = 0; i < numProperties; ++i)
             if (!skipText(empty) || empty || !skipValue(depth + 1))
@@ -208,6 +210,7 @@ private:
 
     const juce::uint8* next;
     const juce::uint8* end;
+    int numNodes = 0;
 };
 
 // A strict, non-recursive check of the XML subset that JUCE writes: one root element, names of
@@ -264,6 +267,8 @@ public:
                     bool opened = false;
                     juce::String name;
                     if (!readStartTag(name, opened))
+                        return false;
+                    if (++numElements > StateReader::maxNodes)
                         return false;
                     if (opened)
                     {
@@ -365,7 +370,7 @@ private:
         name = readName();
         if (name.isEmpty())
             return false; // "<!DOCTYPE", "<!ENTITY", "< a", ...
-        for (;;)
+        for (int numAttributes = 0;; ++numAttributes)
         {
             const bool separated = skipWhitespace();
             if (*p == '/' && p[1] == '>')
@@ -380,7 +385,8 @@ private:
                 opened = true;
                 return true;
             }
-            if (!separated || readName().isEmpty())
+            if (!separated || numAttributes == StateReader::maxPropertiesPerNode ||
+                readName().isEmpty())
                 return false;
             skipWhitespace();
             if (*p != '=')
@@ -445,6 +451,7 @@ private:
     }
 
     juce::String::CharPointerType p;
+    int numElements = 0;
 };
 
 constexpr juce::uint32 legacyXmlMagic = 0x21324356; // "VC2!" read as a little-endian word

@@ -18,6 +18,11 @@ public:
     // (JUCE's tree and XML readers recurse once per nesting level, without limit).
     static constexpr std::size_t maxStateBytes = 1024 * 1024;
     static constexpr int maxNestingDepth = 32; // trees, arrays inside values, XML elements
+    // JUCE adds a property (an XML attribute) and each new name by linear insertion, so many of
+    // them make reading quadratic: 170 000 empty properties, under 1 MiB, took 15 to 20 s. The
+    // plug-in writes at most 15 properties to a node and 50 nodes (XML elements count as nodes).
+    static constexpr int maxPropertiesPerNode = 64;
+    static constexpr int maxNodes = 512;
 
     // The tree in JUCE's binary value-tree format, or an invalid tree unless the data is exactly
     // one tree (no byte missing, none left over) of rootType, within the bounds, with valid

@@ -20,6 +20,7 @@ namespace
 {
 using zv::test::bytesOf;
 using zv::test::legacyXmlBlob;
+using zv::test::withEmptyRootProperties;
 using namespace zv::xq::corvane::v1;
 using Events = std::vector<std::string>;
 using zv::test::RecordingListener;
@@ -336,6 +337,7 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
         {"bool", storedAs("sub_gain_dB_A", true), "(none)"},
         {"double beyond a float", storedAs("sat_drive", 1e300), "(none)"},
         {"any child with an id", bytesOf(anyChildWithAnId), "(none)"},
+        {"170 000 empty root properties", withEmptyRootProperties(good, 170000), "(none)"},
         {"deeply nested legacy XML", legacyXmlBlob(deepXml), "(none)"},
         {"legacy XML not taken", legacyXmlBlob(goodTree.toXmlString()), "Corvane"},
     };

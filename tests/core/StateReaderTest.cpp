@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace
 {
 using zv::test::bytesOf;
 using zv::test::legacyXmlBlob;
+using zv::test::withEmptyRootProperties;
 using zv::xq::StateReader;
 
 const juce::Identifier corvane{"Corvane"};
@@ -190,6 +192,59 @@ TEST(StateReader, BoundsAreInclusive)
     EXPECT_FALSE(read(sizeWith(StateReader::maxStateBytes - overhead + 1)).isValid());
 }
 
+juce::ValueTree withProperties(juce::ValueTree tree, int count)
+{
+    for (int i = 0; i < count; ++i)
+        tree.setProperty("p" + juce::String(i), i, nullptr);
+    return tree;
+}
+
+TEST(StateReader, PropertiesOfANodeAndNodesOfATreeAreBounded)
+{
+    constexpr int properties = StateReader::maxPropertiesPerNode;
+    constexpr int nodes = StateReader::maxNodes;
+    const auto atLevel = [](int level, int count)
+    {
+        auto tree = nestedTrees(level + 1);
+        auto node = tree;
+        for (int i = 0; i < level; ++i)
+            node = node.getChild(0);
+        withProperties(node, count);
+        return tree;
+    };
+    // The root and `children` children, and `grandchildren` under the first of them.
+    const auto family = [](int children, int grandchildren)
+    {
+        juce::ValueTree root(corvane);
+        for (int i = 0; i < children; ++i)
+            root.appendChild(juce::ValueTree("PARAM"), nullptr);
+        for (int i = 0; i < grandchildren; ++i)
+            root.getChild(0).appendChild(juce::ValueTree("flag"), nullptr);
+        return root;
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+        bool accepted;
+    } cases[] = {
+        {"properties of the root at the bound", bytesOf(atLevel(0, properties)), true},
+        {"one more on the root", bytesOf(atLevel(0, properties + 1)), false},
+        {"one more on a child", bytesOf(atLevel(1, properties + 1)), false},
+        {"one more on a grandchild", bytesOf(atLevel(2, properties + 1)), false},
+        {"the bound on each of two nodes", bytesOf(withProperties(atLevel(1, properties), properties)), true},
+        {"nodes at the bound", bytesOf(family(nodes - 1, 0)), true},
+        {"one node more", bytesOf(family(nodes, 0)), false},
+        {"nodes at the bound, across levels", bytesOf(family(nodes - 11, 10)), true},
+        {"one node more, across levels", bytesOf(family(nodes - 11, 11)), false},
+        // Just under 1 MiB; JUCE read it in 15 to 20 s.
+        {"170 000 empty root properties",
+         withEmptyRootProperties(bytesOf(juce::ValueTree(corvane)), 170000), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(c.blob).isValid(), c.accepted) << c.name;
+}
+
 TEST(StateReader, FilesAreReadWholeAndBounded)
 {
     const juce::TemporaryFile temporary(".zvp");
@@ -220,6 +275,18 @@ TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
         return juce::String::repeatedString("<a>", depth) +
                juce::String::repeatedString("</a>", depth);
     };
+    // One element with `count` attributes; a root with `count - 1` empty children.
+    const auto attributes = [](int count)
+    {
+        std::string text = "<r";
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"\"";
+        return juce::String(text + "/>");
+    };
+    const auto elements = [](int count)
+    {
+        return "<r>" + juce::String::repeatedString("<a/>", count - 1) + "</r>";
+    };
     struct Case
     {
         juce::String text;
@@ -244,6 +311,11 @@ TEST(StateReader, LegacyXmlOnlyWhenWellFormedAndBounded)
         {"<r>&unknown;</r>", false},
         {"<r>&#0;</r>", false},
         {"<r><a></b></r>", false},
+        {attributes(StateReader::maxPropertiesPerNode), true},
+        {attributes(StateReader::maxPropertiesPerNode + 1), false},
+        {elements(StateReader::maxNodes), true},
+        {elements(StateReader::maxNodes + 1), false},
+        {attributes(90000), false}, // JUCE parsed it in 0.3 s, and 145 000 in 0.9 s
         {"<r a=\"<\"/>", false},
         {"<r a=1/>", false},
         {"<r/><r/>", false},

@@ -1,9 +1,10 @@
 // The built VST3 and LV2 bundles in a host made of JUCE's own hosting classes: loading by
 // absolute path, the parameters by identifier, latency, processing identical to corvane-render,
-// state into a fresh instance, and bypass. Headless; each test gets a temporary home folder, so
+// state into a fresh instance, damaged states, and bypass. Headless; each test gets a temporary home folder, so
 // neither an installed copy of the plug-in nor the user's files take part.
 #include "core/ParameterTable.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/TreeBytes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -27,6 +31,160 @@ constexpr double sampleRate = 48000.0;
 // Neither a divisor nor a multiple of the 1024-sample hop, so frames straddle blocks.
 constexpr int blockSize = 480;
 
+// The plug-in's state as the host stores it inside its own, and what the plug-in's wrapper
+// makes of it: a VST3 host keeps the component's bytes (Base64 in an XML document, in JUCE's
+// host); JUCE's LV2 host writes Turtle in which the plug-in's bytes are a string of JUCE's Base64
+// text, "<size>.<characters>", which the wrapper decodes.
+struct StoredState
+{
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& hostState)> of;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& hostState, const juce::MemoryBlock& stored)> with;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& stored)> decoded;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& pluginBytes)> encoded;
+};
+
+juce::MemoryBlock vst3ComponentState(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock stored;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (xml != nullptr)
+        if (const auto* component = xml->getChildByName("IComponent"))
+            stored.fromBase64Encoding(component->getAllSubText());
+    return stored;
+}
+
+juce::MemoryBlock vst3WithComponentState(const juce::MemoryBlock& hostState, const juce::MemoryBlock& stored)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* component = xml != nullptr ? xml->getChildByName("IComponent") : nullptr;
+    if (component == nullptr)
+        return {};
+    component->deleteAllTextElements();
+    component->addTextElement(stored.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*xml, result);
+    return result;
+}
+
+// Where the string of the wrapper's state property starts and ends in JUCE's LV2 host state.
+juce::Range<int> lv2StateString(const juce::String& turtle)
+{
+    const int property = turtle.indexOf(juce::String(CORVANE_LV2_URI) + ":StateString>");
+    const int start = property < 0 ? -1 : turtle.indexOfChar(property, '"') + 1;
+    const int end = start <= 0 ? -1 : turtle.indexOfChar(start, '"');
+    return end < 0 ? juce::Range<int>() : juce::Range<int>(start, end);
+}
+
+juce::MemoryBlock lv2StateText(const juce::MemoryBlock& hostState)
+{
+    const auto turtle = hostState.toString();
+    const auto text = turtle.substring(lv2StateString(turtle).getStart(), lv2StateString(turtle).getEnd());
+    return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock lv2WithStateText(const juce::MemoryBlock& hostState, const juce::MemoryBlock& stored)
+{
+    const auto turtle = hostState.toString();
+    const auto range = lv2StateString(turtle);
+    const auto replaced = turtle.substring(0, range.getStart()) + stored.toString() + turtle.substring(range.getEnd());
+    return juce::MemoryBlock(replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+}
+
+const StoredState vst3Stored{
+    vst3ComponentState, vst3WithComponentState, [](const juce::MemoryBlock& b) { return b; },
+    [](const juce::MemoryBlock& b) { return b; }};
+
+const StoredState lv2Stored{
+    lv2StateText, lv2WithStateText,
+    [](const juce::MemoryBlock& text) {
+        juce::MemoryBlock bytes;
+        bytes.fromBase64Encoding(text.toString());
+        return bytes;
+    },
+    [](const juce::MemoryBlock& bytes) {
+        const auto text = bytes.toBase64Encoding();
+        return juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }};
+
+// A change to what the host stores.
+struct Damage
+{
+    const char* name;
+    std::function<void(juce::MemoryBlock& stored)> apply;
+};
+
+void setInt64(juce::MemoryBlock& block, std::size_t at, juce::uint64 value)
+{
+    for (std::size_t i = 0; i < 8; ++i)
+        block[at + i] = static_cast<char>((value >> (8 * i)) & 0xffu);
+}
+
+// JUCE's VST3 wrapper appends its own data to the plug-in's: eight zero bytes, a value tree that
+// holds the host's bypass (29 bytes), that tree's length as 64 bits and "JUCEPrivateData".
+constexpr std::size_t vst3Magic = 15, vst3LengthField = 8, vst3PrivateTree = 29, vst3ZeroWord = 8;
+constexpr std::size_t vst3Trailer = vst3ZeroWord + vst3PrivateTree + vst3LengthField + vst3Magic;
+
+// The state with the wrapper's private tree replaced, its length field to match.
+juce::MemoryBlock withPrivateTree(const juce::MemoryBlock& state, const juce::MemoryBlock& tree)
+{
+    juce::MemoryBlock result(state.getData(), state.getSize() - vst3Trailer + vst3ZeroWord);
+    juce::MemoryOutputStream output(result, true);
+    output.write(tree.getData(), tree.getSize());
+    output.writeInt64(static_cast<juce::int64>(tree.getSize()));
+    output << "JUCEPrivateData";
+    output.flush();
+    return result;
+}
+
+const std::vector<Damage> vst3Framings = {
+    // The case that crashed the host: the length's sixth byte.
+    {"the byte 18 from the end, 0x00 to 0xa8",
+     [](juce::MemoryBlock& b) { b[b.getSize() - 18] = static_cast<char>(0xa8); }},
+    {"a length the whole state",
+     [](juce::MemoryBlock& b) { setInt64(b, b.getSize() - vst3Magic - vst3LengthField, b.getSize()); }},
+    {"a length that leaves no room for the zero bytes",
+     [](juce::MemoryBlock& b) {
+         setInt64(b, b.getSize() - vst3Magic - vst3LengthField, b.getSize() - vst3Magic - vst3LengthField - 1);
+     }},
+    {"the zero bytes not zero",
+     [](juce::MemoryBlock& b) { b[b.getSize() - vst3Trailer] = 1; }},
+    {"the private tree's type changed",
+     [](juce::MemoryBlock& b) { b[b.getSize() - vst3Trailer + vst3ZeroWord] = 'X'; }},
+    {"a private tree that claims 2^31 - 1 children",
+     [](juce::MemoryBlock& b) {
+         juce::MemoryBlock tree(static_cast<const char*>(b.getData()) + b.getSize() - vst3Trailer + vst3ZeroWord,
+                                vst3PrivateTree - 1);
+         juce::MemoryOutputStream count(tree, true);
+         count.writeCompressedInt(std::numeric_limits<int>::max());
+         count.flush();
+         b = withPrivateTree(b, tree);
+     }},
+    {"the marker's first letter", [](juce::MemoryBlock& b) { b[b.getSize() - vst3Magic] = 'j'; }},
+};
+
+// JUCE's LV2 wrapper allocates the size before the dot, and a negative or unrepresentable one
+// throws out of the state call.
+juce::MemoryBlock withSize(const juce::MemoryBlock& text, const juce::String& size)
+{
+    const auto replaced = size + text.toString().fromFirstOccurrenceOf(".", true, false);
+    return juce::MemoryBlock(replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+}
+
+const std::vector<Damage> lv2Framings = {
+    {"a negative size", [](juce::MemoryBlock& t) { t = withSize(t, "-1"); }},
+    {"a size past 32 bits", [](juce::MemoryBlock& t) { t = withSize(t, "4294967295"); }},
+    {"a size of 2 000 000 000", [](juce::MemoryBlock& t) { t = withSize(t, "2000000000"); }},
+    {"a size one more than the text holds",
+     [](juce::MemoryBlock& t) {
+         const auto size = t.toString().upToFirstOccurrenceOf(".", false, false).getLargeIntValue();
+         const auto numChars = t.toString().fromFirstOccurrenceOf(".", false, false).length();
+         t = withSize(t, juce::String(numChars * 6 / 8 + 1));
+         ASSERT_GT(numChars * 6 / 8 + 1, size);
+     }},
+    {"no size", [](juce::MemoryBlock& t) { t = withSize(t, ""); }},
+    {"a size that is no number", [](juce::MemoryBlock& t) { t = withSize(t, "12x"); }},
+};
+
 struct FormatCase
 {
     const char* name;
@@ -37,6 +195,12 @@ struct FormatCase
     std::function<juce::String(const juce::String&)> hostParameterId;
     // The version in the plug-in's description; JUCE's LV2 host does not read it.
     const char* version;
+    const StoredState* stored;
+    // Damaged framing of the wrapper's own (the plug-in's bytes unchanged inside).
+    const std::vector<Damage>* framings;
+    // Where that framing sits, and the values a damaged stored byte may take (empty: any).
+    bool framingAtEnd;
+    const char* byteValues;
 };
 
 const FormatCase formatCases[] = {
@@ -46,12 +210,15 @@ const FormatCase formatCases[] = {
      [](const juce::String& id) {
          return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
      },
-     "1.8.0"},
+     "1.8.0", &vst3Stored, &vst3Framings, true, ""},
     {"LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
      juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
      // JUCE's LV2 wrapper writes each parameter as a patch property "<plug-in URI>:<identifier>".
      [](const juce::String& id) { return "des:" + juce::String(CORVANE_LV2_URI) + ":" + id; },
-     ""},
+     "", &lv2Stored, &lv2Framings, false,
+     // JUCE's Base64 characters, and others its decoder reads as zero ("-", "/") or skips (" ",
+     // "#"): all kept as they are in a Turtle string.
+     ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+-/ #"},
 };
 
 void PrintTo(const FormatCase& format, std::ostream* stream)
@@ -372,6 +539,128 @@ TEST_P(HostedPlugin, StateRestoresEveryValueInAFreshInstance)
             << identifier;
 }
 
+// A host reopening a damaged session: whatever the damage, the plug-in refuses the state or
+// takes a whole one, and the host goes on.
+class DamagedState : public HostedPlugin
+{
+protected:
+    void SetUp() override
+    {
+        HostedPlugin::SetUp();
+        plugin = load();
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(sampleRate, blockSize);
+        set(*plugin, {{"sub_gain_dB_A", -9.0f}, {"sat_drive", 30.0f}, {"dry_mute", 1.0f}});
+        deliverParameters(*plugin);
+        // Restored once, so that it holds what every restore adds (the current preset's name).
+        plugin->getStateInformation(hostState);
+        plugin->setStateInformation(hostState.getData(), static_cast<int>(hostState.getSize()));
+        plugin->getStateInformation(hostState);
+        original = storedState();
+        ASSERT_FALSE(original.isEmpty());
+    }
+
+    juce::MemoryBlock storedState()
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation(state);
+        return GetParam().stored->of(state);
+    }
+
+    void restore(const juce::MemoryBlock& stored)
+    {
+        const auto state = GetParam().stored->with(hostState, stored);
+        ASSERT_FALSE(state.isEmpty());
+        plugin->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    }
+
+    // Still an instance that works: it takes its state back and processes.
+    void expectWorking()
+    {
+        restore(original);
+        EXPECT_EQ(storedState(), original);
+        const auto output = process(*plugin, bassNotes(sampleRate, 0.2));
+        for (int c = 0; c < output.getNumChannels(); ++c)
+            EXPECT_TRUE(std::isfinite(output.getMagnitude(c, 0, output.getNumSamples())));
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::MemoryBlock hostState;
+    juce::MemoryBlock original;
+};
+
+TEST_P(DamagedState, DamagedFramingOfTheWrapperIsRefused)
+{
+    if (std::string(GetParam().name) == "VST3")
+    {
+        // The layout the damages below assume.
+        const auto* end = static_cast<const char*>(original.getData()) + original.getSize();
+        ASSERT_EQ(juce::String(end - vst3Magic, vst3Magic), "JUCEPrivateData");
+        ASSERT_EQ(juce::ByteOrder::littleEndianInt64(end - vst3Magic - vst3LengthField),
+                  static_cast<juce::int64>(vst3PrivateTree));
+    }
+    for (const auto& damage : *GetParam().framings)
+    {
+        SCOPED_TRACE(damage.name);
+        auto damaged = original;
+        damage.apply(damaged);
+        ASSERT_NE(damaged, original);
+        restore(damaged);
+        EXPECT_EQ(storedState(), original);
+    }
+    expectWorking();
+}
+
+TEST_P(DamagedState, ByteFlipsAreRefusedOrTakenWhole)
+{
+    // Half the changes anywhere, half where the wrapper's framing lives.
+    constexpr int numFlips = 300;
+    constexpr int framingBytes = 64;
+    const juce::String values = GetParam().byteValues;
+    juce::Random random(1);
+    int refused = 0;
+    for (int n = 0; n < numFlips; ++n)
+    {
+        auto damaged = original;
+        const int size = static_cast<int>(damaged.getSize());
+        const int near = random.nextInt(std::min(size, framingBytes));
+        const int at = n % 2 == 0 ? random.nextInt(size) : GetParam().framingAtEnd ? size - 1 - near : near;
+        char value = damaged[static_cast<std::size_t>(at)];
+        while (value == damaged[static_cast<std::size_t>(at)])
+            value = values.isEmpty() ? static_cast<char>(random.nextInt(256))
+                                     : static_cast<char>(values[random.nextInt(values.length())]);
+        damaged[static_cast<std::size_t>(at)] = value;
+        SCOPED_TRACE("byte " + std::to_string(at) + " of " + std::to_string(size) + " to " +
+                     std::to_string(static_cast<juce::uint8>(value)));
+
+        restore(damaged);
+        const auto after = storedState();
+        if (after == original)
+        {
+            ++refused;
+            continue;
+        }
+        // A state taken is one the plug-in holds whole: stored and restored, it stays as it is.
+        restore(after);
+        EXPECT_EQ(storedState(), after);
+        restore(original);
+        ASSERT_EQ(storedState(), original);
+    }
+    std::cout << refused << " of " << numFlips << " changed states refused\n";
+    EXPECT_GT(refused, numFlips / 2);
+    expectWorking();
+}
+
+TEST_P(DamagedState, AStateOfVeryManyPropertiesIsRefused)
+{
+    // The plug-in's state with 170 000 empty properties added: just under 1 MiB, which took the
+    // plug-in seconds to read.
+    const auto& stored = *GetParam().stored;
+    restore(stored.encoded(zv::test::withEmptyRootProperties(stored.decoded(original), 170000)));
+    EXPECT_EQ(storedState(), original);
+    expectWorking();
+}
+
 TEST_P(HostedPlugin, BypassGivesTheInputBackDelayedByTheLatency)
 {
     auto plugin = load();
@@ -425,6 +714,8 @@ TEST_P(HostedPlugin, InstancesLiveAndDieOnAThreadThatIsNotThePluginsMessageThrea
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DamagedState, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

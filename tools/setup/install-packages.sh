@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache patch
   juce-modules-source libcurl4-openssl-dev
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
