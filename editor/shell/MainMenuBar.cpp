@@ -33,7 +33,7 @@ void fitWidthToText(juce::TextButton& button)
 } // namespace
 
 MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
-                         std::function<bool()> fetchUpdate)
+                         UpdateCheck::Check fetchUpdate)
     : plugin(plugin_), infoMenu(mainComponent), presets(plugin_, *this, [this] { refreshState(); })
 {
     infoMenu.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -122,50 +122,61 @@ MainMenuBar::~MainMenuBar()
     plugin.removeChangeListener(this);
     plugin.undoManager.removeChangeListener(this);
     juce::PopupMenu::dismissAllActiveMenus();
-    // The fetch uses the plug-in, which the host may delete right after the editor.
-    if (updateCheckWorker.joinable())
-        updateCheckWorker.join();
+    if (updateCheckTask != nullptr)
+        updateCheckTask->abandon();
+}
+
+std::optional<std::time_t> MainMenuBar::readLocalTime(const juce::String& text)
+{
+    std::tm local = {};
+    if (std::sscanf(text.toRawUTF8(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon,
+                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6)
+        return std::nullopt;
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const auto time = std::mktime(&local);
+    if (time == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return time;
 }
 
 bool MainMenuBar::isUpdateCheckDue(const juce::String& lastUpdateCheck, std::time_t now)
 {
-    std::tm last = {};
-    if (std::sscanf(lastUpdateCheck.toRawUTF8(), "%d-%d-%d %d:%d:%d", &last.tm_year, &last.tm_mon,
-                    &last.tm_mday, &last.tm_hour, &last.tm_min, &last.tm_sec) != 6)
-        return true;
-    last.tm_year -= 1900;
-    last.tm_mon -= 1;
-    last.tm_isdst = -1;
-    const auto lastTime = std::mktime(&last);
-    return lastTime == static_cast<std::time_t>(-1) || lastTime + updateCheckIntervalSeconds <= now;
+    const auto last = readLocalTime(lastUpdateCheck);
+    return !last.has_value() || *last + updateCheckIntervalSeconds <= now;
 }
 
-void MainMenuBar::startUpdateCheck(std::function<bool()> fetchUpdate)
+bool MainMenuBar::isUpdateRetryDue(const juce::String& lastUpdateAttempt, std::time_t now)
 {
-    const auto last = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers)
-                          .getValue("lastupdatecheck", "2000-01-01 00:00:00");
-    if (!isUpdateCheckDue(last, std::time(nullptr)))
+    const auto last = readLocalTime(lastUpdateAttempt);
+    return !last.has_value() || *last + updateRetryIntervalSeconds <= now;
+}
+
+void MainMenuBar::startUpdateCheck(UpdateCheck::Check fetchUpdate)
+{
+    auto& settings = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers);
+    const auto now = std::time(nullptr);
+    if (!isUpdateCheckDue(settings.getValue("lastupdatecheck", "2000-01-01 00:00:00"), now) ||
+        !isUpdateRetryDue(settings.getValue("lastupdateattempt"), now))
     {
         updateButton.setVisible(plugin.isUpdateAvailable());
         return;
     }
 
-    if (!fetchUpdate)
-        fetchUpdate = [&updatePlugin = plugin] { return updatePlugin.checkForUpdates(); };
+    // An attempt counts when it starts: a window closed before the answer, or a failed fetch,
+    // does not make the next opening ask again.
+    plugin.setValue("lastupdateattempt",
+                    juce::Time(static_cast<juce::int64>(now) * 1000).formatted("%Y-%m-%d %H:%M:%S"),
+                    settingsFileName, SettingsClient::allUsers);
 
-    // The fetch can take the whole connection time-out: never on the message thread. The
-    // button shows once the answer is back, unless the bar is gone by then.
-    updateCheckWorker = std::thread(
-        [fetch = std::move(fetchUpdate), safeThis = juce::Component::SafePointer<MainMenuBar>(this)]
-        {
-            const bool available = fetch();
-            juce::MessageManager::callAsync(
-                [safeThis, available]
-                {
-                    if (auto* bar = safeThis.getComponent())
-                        bar->updateButton.setVisible(available);
-                });
-        });
+    if (!fetchUpdate)
+        fetchUpdate = plugin.makeDetachedCheck();
+    // The fetch can take the whole time limit: never on the message thread, and never waited
+    // for. The button shows once the answer is back, unless the bar is gone by then.
+    updateCheckTask =
+        UpdateCheckTask::start(std::move(fetchUpdate), [this](UpdateCheck::Answer answer)
+                               { updateButton.setVisible(answer.available); });
 }
 
 void MainMenuBar::runUpdateCheckOfParent()
