@@ -5,7 +5,8 @@ namespace zv::xq::corvane::v1
 namespace
 {
 // The watcher reads the state tree and moves parameters with their listeners: only the message
-// thread may do that. A host's automation arriving on its audio thread moves nothing.
+// thread may do that. A host's automation arriving on its audio thread moves nothing. Gestures
+// come from the window, never from the audio thread.
 bool onMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
@@ -58,6 +59,7 @@ void CorvaneProcessor::LinkWatcher::setLinked(int column, bool linked)
 
 void CorvaneProcessor::LinkWatcher::captureReferences(int column)
 {
+    gestureThread = juce::Thread::getCurrentThreadId();
     activeColumn = column;
     for (int key = 0; key < numParameters; ++key)
     {
@@ -82,8 +84,10 @@ void CorvaneProcessor::LinkWatcher::endAllGestures()
 void CorvaneProcessor::LinkWatcher::parameterGestureChanged(int parameterIndex,
                                                             bool gestureIsStarting)
 {
-    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters)
+    if (parameterIndex < 0 || parameterIndex >= numParameters || !onMessageThread())
         return;
+    if (gestureIsStarting)
+        gestureThread = juce::Thread::getCurrentThreadId();
     gestureFlags[static_cast<std::size_t>(parameterIndex)] = gestureIsStarting;
     // The gestures opened on the other members stay open: the editor ends them all at once.
     if (!gestureIsStarting)
@@ -128,9 +132,12 @@ std::pair<int, int> CorvaneProcessor::LinkWatcher::placeOf(int key) const
 
 void CorvaneProcessor::LinkWatcher::parameterValueChanged(int parameterIndex, float newValue)
 {
-    // The thread first: the flags and the active column are the message thread's.
-    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters ||
-        !gestureFlags[static_cast<std::size_t>(parameterIndex)])
+    // A host's automation, on its audio thread, stops at one of the first two tests, neither of
+    // which takes a lock: most often no gesture is open; during a drag, it is not the message
+    // thread's change.
+    if (parameterIndex < 0 || parameterIndex >= numParameters ||
+        !gestureFlags[static_cast<std::size_t>(parameterIndex)].load(std::memory_order_relaxed) ||
+        juce::Thread::getCurrentThreadId() != gestureThread.load(std::memory_order_relaxed))
         return;
     const auto [row, column] = placeOf(parameterIndex);
     if (row < 0 || column != activeColumn || !isLinked(column))

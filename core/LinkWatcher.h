@@ -6,6 +6,7 @@
 #include "core/CorvaneProcessor.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace zv::xq::corvane::v1
@@ -43,8 +44,9 @@ public:
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
     CorvaneProcessor& processor;
-    int activeColumn = noColumn;
-    std::array<bool, numKeys> gestureFlags{};
+    // Atomic, as a host's automation reads them on its audio thread.
+    std::atomic<int> activeColumn{noColumn};
+    std::array<std::atomic<bool>, numKeys> gestureFlags{};
     std::array<float, numKeys> referencePositions{};
     std::array<float, numKeys> positionOffsets{};
     std::array<std::array<int, numLinkedColumns>, numRows> linkRows;
@@ -57,6 +59,9 @@ private:
     juce::RangedAudioParameter* parameterAt(int key) const;
 
     std::array<juce::Identifier, numColumns> linkProperties;
+    // The message thread as of the last gesture it opened: a value change on any other thread is
+    // a host's, told apart without asking JUCE, whose answer takes a lock.
+    std::atomic<juce::Thread::ThreadID> gestureThread{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE(LinkWatcher)
 };
