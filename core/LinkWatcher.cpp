@@ -27,10 +27,18 @@ CorvaneProcessor::LinkWatcher::LinkWatcher(CorvaneProcessor& owner)
         for (const int key : row)
             if (key != emptyPlace)
                 processor.parameterMap.at(key)->addListener(this);
+
+    const StateLock::ScopedLock lock(processor.stateLock);
+    processor.valueTreeState.state.addListener(this);
+    readLinkFlags();
 }
 
 CorvaneProcessor::LinkWatcher::~LinkWatcher()
 {
+    {
+        const StateLock::ScopedLock lock(processor.stateLock);
+        processor.valueTreeState.state.removeListener(this);
+    }
     // A listener left behind would be called through a dangling pointer by any later change.
     for (const auto& row : linkRows)
         for (const int key : row)
@@ -44,8 +52,42 @@ bool CorvaneProcessor::LinkWatcher::isLinked(int column) const
 {
     if (column < 0 || column >= numColumns)
         return false;
-    return static_cast<bool>(
-        processor.getPresetStateProperty(linkProperties[static_cast<std::size_t>(column)]));
+    return linkFlags[static_cast<std::size_t>(column)].load();
+}
+
+void CorvaneProcessor::LinkWatcher::readLinkFlags()
+{
+    for (int column = 0; column < numColumns; ++column)
+    {
+        const auto index = static_cast<std::size_t>(column);
+        linkFlags[index] =
+            static_cast<bool>(processor.getPresetStateProperty(linkProperties[index]));
+    }
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                             const juce::Identifier&)
+{
+    if (tree.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree& child,
+                                                          int)
+{
+    if (child.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeRedirected(juce::ValueTree&)
+{
+    readLinkFlags();
 }
 
 void CorvaneProcessor::LinkWatcher::setLinked(int column, bool linked)

@@ -83,12 +83,12 @@ void IMainComponent::timerCallback()
 {
     // Held buttons mean a drag: its changes stay in the transaction already open.
     if (!isAnyMouseButtonDown || !isAnyMouseButtonDown())
-        plugin.undoManager.beginNewTransaction();
+        plugin.beginNewTransaction();
 
     timerTick();
 
     // The flag may change without a click (a host restoring its state).
-    const bool bypassed = plugin.softBypass.get();
+    const bool bypassed = plugin.isSoftBypassed();
     softBypassButton.setToggleState(bypassed, juce::dontSendNotification);
     overlay.toFront(false);
     overlay.setVisible(bypassed);

@@ -43,13 +43,13 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     setPicture(undoButton, BinaryData::undo_png, BinaryData::undo_pngSize);
     undoButton.setSize(buttonHeight, buttonHeight);
     undoButton.setWantsKeyboardFocus(false);
-    undoButton.onClick = [this] { plugin.undoManager.undo(); };
+    undoButton.onClick = [this] { plugin.undo(); };
     addAndMakeVisible(undoButton);
 
     setPicture(redoButton, BinaryData::redo_png, BinaryData::redo_pngSize);
     redoButton.setSize(buttonHeight, buttonHeight);
     redoButton.setWantsKeyboardFocus(false);
-    redoButton.onClick = [this] { plugin.undoManager.redo(); };
+    redoButton.onClick = [this] { plugin.redo(); };
     addAndMakeVisible(redoButton);
 
     abButton.setButtonText("A | B");
@@ -121,6 +121,11 @@ MainMenuBar::~MainMenuBar()
     plugin.removePluginListener(this);
     plugin.removeChangeListener(this);
     plugin.undoManager.removeChangeListener(this);
+    // A change message still queued would be delivered into the plug-in's broadcasters, which
+    // the host may delete on another thread once the window is gone: delivered now instead, to
+    // no one, it leaves nothing to deliver.
+    plugin.dispatchPendingMessages();
+    plugin.undoManager.dispatchPendingMessages();
     juce::PopupMenu::dismissAllActiveMenus();
     if (updateCheckTask != nullptr)
         updateCheckTask->abandon();
@@ -206,10 +211,13 @@ juce::String MainMenuBar::captionOf(const juce::String& presetName)
 
 void MainMenuBar::refreshState()
 {
+    // The plug-in's lock first, as on every path: a refresh may also come from inside a state
+    // change, with it held.
+    const StateLock::ScopedLock stateLock(plugin.stateLock);
     const juce::ScopedLock scopedLock(lock);
 
     const bool modified = plugin.presetModified;
-    const auto current = plugin.presetCurrent.get();
+    const auto current = plugin.getCurrentPresetName();
 
     presets.rescanPresetList();
 
@@ -226,8 +234,8 @@ void MainMenuBar::refreshState()
     presetPrevButton.setEnabled(firstName != caption);
     presetNextButton.setEnabled(lastName != caption);
 
-    undoButton.setEnabled(plugin.undoManager.canUndo());
-    redoButton.setEnabled(plugin.undoManager.canRedo());
+    undoButton.setEnabled(plugin.canUndo());
+    redoButton.setEnabled(plugin.canRedo());
 
     const int ab = plugin.abState;
     abCopyButton.setEnabled(ab != 0);
