@@ -1,8 +1,8 @@
 // Writes changed parameter values into the state tree on the message thread, in place of the
 // value-tree state's own timer: that one writes under a lock of its own that no other path can
 // take first, and may run into an instance that a host deletes on another thread. This one lives
-// on the heap and is only ever deleted on the message thread: a plug-in deleted elsewhere detaches
-// it, and it deletes itself at its next tick.
+// on the heap and is deleted where no tick can run: a plug-in deleted on another thread detaches
+// it and leaves its deletion to the message thread.
 #pragma once
 
 #include <juce_events/juce_events.h>
@@ -29,6 +29,9 @@ public:
     ParameterWriteBack& operator=(const ParameterWriteBack&) = delete;
 
 private:
+    // A message that deletes the object when the message thread is done with it.
+    struct Disposal;
+
     explicit ParameterWriteBack(std::function<void()> writeBack);
     ~ParameterWriteBack() override;
     void timerCallback() override;

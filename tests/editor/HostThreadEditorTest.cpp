@@ -106,6 +106,9 @@ TEST(HostThreadWithEditor, StateCallsNeitherRaceNorWaitForAStallingWindow)
     zv::test::RunningMessageThread messageThread;
 
     auto processor = std::make_unique<CorvaneProcessor>();
+    // A recent update check: the window asks no server.
+    processor->getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
+        .setValue("lastupdatecheck", juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"));
     processor->prepareToPlay(48000.0, 256);
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
