@@ -191,7 +191,8 @@ private:
     void updateSoftBypassMirror();
 
     std::atomic<bool> softBypassOnAudioThread{false};
-    // Started by the first installed state; detached, never deleted, off the message thread.
+    // Started by the first installed state, detached by the destructor (it is deleted where no
+    // tick can run).
     ParameterWriteBack* parameterWriteBack = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(IPlugin)
