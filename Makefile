@@ -57,7 +57,8 @@ test-sanitize: packages
 	      -DCORVANE_WITH_JUCE=ON -DCORVANE_HOSTED_TESTS=OFF \
 	      -DCORVANE_BENCHMARKS=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target corvane_engine_tests corvane_product_tests \
-	      corvane_core_tests corvane_thread_tests corvane_tool_tests corvane_editor_tests
+	      corvane_core_tests corvane_thread_tests corvane_tool_tests corvane_editor_tests \
+	      corvane_editor_thread_tests
 	$(SANITIZER_ENV) ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) \
 	    -E '^(Standalone|EditorOnVirtualDisplay)\.|_NOT_BUILT$$'
 
@@ -95,13 +96,15 @@ fuzz: fuzz-build
 	wait
 
 # Under ThreadSanitizer: the level hand-over between the audio thread and the editor, and the
-# processor on host threads against a running message thread. Only those two test programs (and
-# the JUCE library they need) are built in this tree. JUCE is switched on explicitly: a tree made
-# when it held the level hand-over alone still has it off in its cache.
+# processor on host threads against a running message thread, with and without its window. Only
+# those test programs (and the JUCE and editor libraries they need) are built in this tree. JUCE
+# is switched on explicitly: a tree made when it held the level hand-over alone still has it off
+# in its cache.
 test-threads: packages
 	cmake -S . -B $(THREADS_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DCORVANE_WITH_JUCE=ON -DCORVANE_SANITIZE=thread
-	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests corvane_thread_tests
+	cmake --build $(THREADS_DIR) -j $(JOBS) --target corvane_product_tests corvane_thread_tests \
+	      corvane_editor_thread_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 

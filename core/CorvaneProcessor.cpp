@@ -27,7 +27,7 @@ juce::AudioProcessor::BusesProperties CorvaneProcessor::corvaneBuses()
 CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
 {
     // A host may build the instance on its own thread while the message thread runs.
-    const ::zv::xq::MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     RangedB::getShared();
     createParameters(valueTreeState, parameterMap);
     for (const auto& [key, parameter] : parameterMap)
@@ -41,7 +41,8 @@ CorvaneProcessor::CorvaneProcessor() : IPlugin(corvaneBuses(), "Corvane")
 
 CorvaneProcessor::~CorvaneProcessor()
 {
-    holdMessageThreadUntilDestroyed();
+    detachFromMessageThread();
+    const StateLock::ScopedLock lock(stateLock);
     linkWatcher.reset();
     parameterMap.clear();
     engine.reset();
@@ -156,6 +157,7 @@ void CorvaneProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juc
 
 void CorvaneProcessor::deriveMuteParameters()
 {
+    const StateLock::ScopedLock lock(stateLock);
     constexpr int numColumns = 5;
     const auto flags = valueTreeState.state.getChildWithName(presetStateType);
     std::array<bool, numColumns> mute{}, solo{};

@@ -10,13 +10,14 @@
 #endif
 
 #include "core/ErrorLog.h"
-#include "core/MessageThreadLock.h"
+#include "core/ParameterWriteBack.h"
 #include "core/StateReader.h"
 #include "core/UndoableSymmetricFunction.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -101,24 +102,39 @@ const juce::Identifier IPlugin::presetStateType{"preset_state"};
 
 IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
     : juce::AudioProcessor(buses),
-      MessageThreadLock(true),
       SettingsClient(makerName, productWord(pluginName), settingsVersion, pluginName),
       UpdateCheck(UpdateCheck::getDefaultUpdateListUrl(), UpdateCheck::getBuildVersion(),
                   UpdateCheck::getBuildPlatformKey(), this),
       stateType(pluginName), valueTreeState(*this, &undoManager)
 {
+    // The value-tree state's own write-back timer takes the tree's lock first and our listeners
+    // would then take stateLock: the opposite order of every other path. ParameterWriteBack does
+    // its work instead. Its base is private, which a C-style cast may pass; it has no parameter
+    // to write yet, so a tick that came before this is harmless.
+    ((juce::Timer&) valueTreeState).stopTimer();
+
     presetCurrent.referTo(valueTreeState.state, presetCurrentProperty, nullptr, defaultPresetName);
     // Registered on the member itself: the registration stays when trees are assigned to it.
     valueTreeState.state.addListener(this);
-    // The product's constructor holds the message thread again while it adds its parameters.
-    unlockMessageThread();
 }
 
 IPlugin::~IPlugin()
 {
-    holdMessageThreadUntilDestroyed();
+    detachFromMessageThread();
+    const StateLock::ScopedLock lock(stateLock);
     valueTreeState.state.removeListener(this);
     pluginListeners.clear();
+}
+
+void IPlugin::detachFromMessageThread()
+{
+    if (parameterWriteBack != nullptr)
+        std::exchange(parameterWriteBack, nullptr)->detach();
+}
+
+void IPlugin::updateHostDisplay(const ChangeDetails& details)
+{
+    stateLock.afterRelease([this, details] { juce::AudioProcessor::updateHostDisplay(details); });
 }
 
 void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
@@ -128,7 +144,14 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
         jassertfalse;
         return;
     }
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
+    if (parameterWriteBack == nullptr)
+        parameterWriteBack = ParameterWriteBack::start(
+            [this]
+            {
+                const StateLock::ScopedLock writing(stateLock);
+                valueTreeState.copyState();
+            });
 
     auto& state = valueTreeState.state;
     if (!state.isValid() || replace)
@@ -159,8 +182,11 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
 
 void IPlugin::getStateInformation(juce::MemoryBlock& destData)
 {
-    const MessageThreadLock messageThread;
-    const auto copy = valueTreeState.copyState(); // pending parameter values written first
+    juce::ValueTree copy;
+    {
+        const StateLock::ScopedLock lock(stateLock);
+        copy = valueTreeState.copyState(); // pending parameter values written first
+    }
     destData.reset();
     juce::MemoryOutputStream output(destData, false);
     copy.writeToStream(output);
@@ -170,7 +196,7 @@ void IPlugin::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto numBytes =
         data != nullptr && sizeInBytes > 0 ? static_cast<std::size_t>(sizeInBytes) : std::size_t{0};
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
 
     // The current preset's name is settled before the A/B copy is taken, so that a restored
     // instance starts with A and B equal, as a fresh one does.
@@ -250,9 +276,12 @@ bool IPlugin::savePreset(const juce::String& path, bool makeCurrent)
         file.getParentDirectory().createDirectory().failed())
         return false;
 
-    const MessageThreadLock messageThread;
     // What the user hears: parameter values not yet written back go into the tree first.
-    const auto tree = valueTreeState.copyState();
+    juce::ValueTree tree;
+    {
+        const StateLock::ScopedLock lock(stateLock);
+        tree = valueTreeState.copyState();
+    }
     juce::MemoryBlock content;
     {
         juce::MemoryOutputStream output(content, false);
@@ -262,7 +291,10 @@ bool IPlugin::savePreset(const juce::String& path, bool makeCurrent)
         return false;
 
     if (makeCurrent)
+    {
+        const StateLock::ScopedLock lock(stateLock);
         makePresetCurrent(file, tree);
+    }
     return true;
 }
 
@@ -274,7 +306,7 @@ bool IPlugin::loadPreset(const juce::String& path)
     auto tree = StateReader::readTree(file, stateType);
     if (!tree.isValid())
         return false;
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
 
     // The file's own name and soft bypass are not taken: those of the current state stay.
     tree.copyPropertiesFrom(valueTreeState.state, nullptr);
@@ -326,7 +358,7 @@ void IPlugin::restoreFactoryPresets()
 
 void IPlugin::copyStateToOther()
 {
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
     abState = 0;
     undoManager.sendChangeMessage();
@@ -334,7 +366,7 @@ void IPlugin::copyStateToOther()
 
 void IPlugin::swapABState()
 {
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     // Pending parameter values join the transaction of the change that made them, not the swap.
     valueTreeState.copyState();
     undoManager.beginNewTransaction();
@@ -382,33 +414,84 @@ void IPlugin::updateSoftBypassMirror()
 
 void IPlugin::setSoftBypass(bool shouldBeBypassed)
 {
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     softBypass = shouldBeBypassed;
     updateSoftBypassMirror();
 }
 
 void IPlugin::addPluginListener(Listener* listener)
 {
+    const StateLock::ScopedLock lock(stateLock);
     if (listener != nullptr)
         pluginListeners.add(listener);
 }
 
 void IPlugin::removePluginListener(Listener* listener)
 {
+    const StateLock::ScopedLock lock(stateLock);
     if (listener != nullptr)
         pluginListeners.remove(listener);
 }
 
+void IPlugin::undo()
+{
+    const StateLock::ScopedLock lock(stateLock);
+    undoManager.undo();
+}
+
+void IPlugin::redo()
+{
+    const StateLock::ScopedLock lock(stateLock);
+    undoManager.redo();
+}
+
+bool IPlugin::canUndo() const
+{
+    const StateLock::ScopedLock lock(stateLock);
+    return undoManager.canUndo();
+}
+
+bool IPlugin::canRedo() const
+{
+    const StateLock::ScopedLock lock(stateLock);
+    return undoManager.canRedo();
+}
+
+void IPlugin::beginNewTransaction()
+{
+    const StateLock::ScopedLock lock(stateLock);
+    valueTreeState.copyState();
+    undoManager.beginNewTransaction();
+}
+
+juce::String IPlugin::getCurrentPresetName() const
+{
+    const StateLock::ScopedLock lock(stateLock);
+    return presetCurrent.get();
+}
+
+juce::ValueTree IPlugin::getABOther() const
+{
+    const StateLock::ScopedLock lock(stateLock);
+    return abOther;
+}
+
+juce::ValueTree IPlugin::getPresetReference() const
+{
+    const StateLock::ScopedLock lock(stateLock);
+    return presetState;
+}
+
 juce::var IPlugin::getPresetStateProperty(const juce::Identifier& name) const
 {
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     // Creating the child here would mark an unmodified preset saved without flags as modified.
     return valueTreeState.state.getChildWithName(presetStateType).getProperty(name);
 }
 
 void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::var& value)
 {
-    const MessageThreadLock messageThread;
+    const StateLock::ScopedLock lock(stateLock);
     auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
     if (flags.isValid())
         flags.setProperty(name, value, nullptr);
@@ -420,6 +503,8 @@ void IPlugin::prepareIncomingState(juce::ValueTree&)
 
 void IPlugin::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // Whoever changed the tree holds the lock already.
+    const StateLock::ScopedLock lock(stateLock);
     const auto& state = valueTreeState.state;
     if (property == softBypassProperty && tree == state)
         updateSoftBypassMirror();

@@ -4,8 +4,8 @@
 // around it.
 #pragma once
 
-#include "core/MessageThreadLock.h"
 #include "core/SettingsClient.h"
+#include "core/StateLock.h"
 #include "core/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,14 +15,15 @@
 namespace zv::xq
 {
 
-// Thread safety: the state is the message thread's. The entry points below that touch it may also
-// be called on another thread (a host's state calls, an instance built or deleted off the message
-// thread): they then hold the message thread while they work (see MessageThreadLock). The audio
-// thread reads only parameters and isSoftBypassed.
+class ParameterWriteBack;
+
+// Thread safety: the state tree, the undo manager and the plug-in's listener lists are touched only
+// under stateLock, on whatever thread calls (the window on the message thread, a host's state
+// calls, construction and deletion on a thread of the host's): the entry points below take it
+// themselves; code that reaches into undoManager, valueTreeState or the cached values directly
+// takes it first (see StateLock for its rules). No call waits for the message thread. The audio
+// thread reads only parameters and isSoftBypassed, and never takes the lock.
 class IPlugin : public juce::AudioProcessor,
-                // Held from the start of destruction until the members and the bases that post
-                // to the message thread are gone; and through the base constructor.
-                private MessageThreadLock,
                 public juce::ValueTree::Listener,
                 public SettingsClient,
                 public juce::ChangeBroadcaster,
@@ -30,7 +31,7 @@ class IPlugin : public juce::AudioProcessor,
 {
 public:
     // Editor-side listeners; they read what they need from the plug-in. Calls come on the
-    // thread that changed the state, which may be a host thread.
+    // thread that changed the state, which may be a host thread, with stateLock held.
     class Listener
     {
     public:
@@ -71,6 +72,11 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // Tells the host once this thread releases stateLock, at once when it holds none: a host may
+    // call back, or wait for another of its threads, from inside the notification. Hides
+    // AudioProcessor's, so that every call in the plug-in's code goes this way.
+    void updateHostDisplay(const ChangeDetails& details = ChangeDetails::getDefaultFlags());
+
     // Writes "soft_bypass" without undo, only when it changes (or is missing).
     void setSoftBypass(bool shouldBeBypassed);
     // Any thread, the audio thread too: lock-free, kept in step with "soft_bypass".
@@ -106,10 +112,20 @@ public:
     void addPluginListener(Listener* listener);
     void removePluginListener(Listener* listener);
 
+    // The undo history as the window uses it, each under stateLock.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    // Closes the current undo transaction, once the parameter values not yet written back are in
+    // it: one drag stays one step.
+    void beginNewTransaction();
+    // The current preset's name ("preset_current").
+    juce::String getCurrentPresetName() const;
+
     // The product's flags in the "preset_state" child, created (without undo) by the first write.
     // Reading never changes the state, and an absent flag reads as a void var; writing the stored
-    // value again changes nothing. Any thread but the audio thread: off the message thread both
-    // wait for it to pause.
+    // value again changes nothing. Any thread but the audio thread.
     juce::var getPresetStateProperty(const juce::Identifier& name) const;
     void setPresetStateProperty(const juce::Identifier& name, const juce::var& value);
 
@@ -130,12 +146,13 @@ public:
     virtual void stateWasApplied(juce::ValueTree appliedState) = 0;
 
     // The other A/B slot (invalid until the first reset) and the current preset's reference
-    // tree (invalid until a preset is loaded or saved as current). Message thread.
-    juce::ValueTree getABOther() const { return abOther; }
-    juce::ValueTree getPresetReference() const { return presetState; }
+    // tree (invalid until a preset is loaded or saved as current).
+    juce::ValueTree getABOther() const;
+    juce::ValueTree getPresetReference() const;
 
     const juce::Identifier stateType;
 
+    mutable StateLock stateLock;
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
 
@@ -150,15 +167,15 @@ private:
     juce::ValueTree presetState;
 
 public:
-    juce::CachedValue<juce::String> presetCurrent; // message thread
+    juce::CachedValue<juce::String> presetCurrent; // under stateLock
     std::atomic<bool> presetModified{false};       // any thread
-    // Message thread; any other thread reads isSoftBypassed.
+    // Under stateLock; the audio thread reads isSoftBypassed.
     juce::CachedValue<bool> softBypass;
 
 protected:
-    // A product's destructor calls this first, so that nothing on the message thread runs into
-    // the instance while it is taken apart (a host may delete it on any thread).
-    void holdMessageThreadUntilDestroyed() { lockMessageThread(); }
+    // A product's destructor calls this first, without stateLock, so that nothing on the message
+    // thread runs into the instance while it is taken apart (a host may delete it on any thread).
+    void detachFromMessageThread();
 
 private:
     // The swap itself, run on perform, undo and redo.
@@ -174,6 +191,9 @@ private:
     void updateSoftBypassMirror();
 
     std::atomic<bool> softBypassOnAudioThread{false};
+    // Started by the first installed state, detached by the destructor (it is deleted where no
+    // tick can run).
+    ParameterWriteBack* parameterWriteBack = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(IPlugin)
 };

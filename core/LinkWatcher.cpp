@@ -5,7 +5,8 @@ namespace zv::xq::corvane::v1
 namespace
 {
 // The watcher reads the state tree and moves parameters with their listeners: only the message
-// thread may do that. A host's automation arriving on its audio thread moves nothing.
+// thread may do that. A host's automation arriving on its audio thread moves nothing. Gestures
+// come from the window, never from the audio thread.
 bool onMessageThread()
 {
     return juce::MessageManager::existsAndIsCurrentThread();
@@ -26,10 +27,18 @@ CorvaneProcessor::LinkWatcher::LinkWatcher(CorvaneProcessor& owner)
         for (const int key : row)
             if (key != emptyPlace)
                 processor.parameterMap.at(key)->addListener(this);
+
+    const StateLock::ScopedLock lock(processor.stateLock);
+    processor.valueTreeState.state.addListener(this);
+    readLinkFlags();
 }
 
 CorvaneProcessor::LinkWatcher::~LinkWatcher()
 {
+    {
+        const StateLock::ScopedLock lock(processor.stateLock);
+        processor.valueTreeState.state.removeListener(this);
+    }
     // A listener left behind would be called through a dangling pointer by any later change.
     for (const auto& row : linkRows)
         for (const int key : row)
@@ -43,8 +52,42 @@ bool CorvaneProcessor::LinkWatcher::isLinked(int column) const
 {
     if (column < 0 || column >= numColumns)
         return false;
-    return static_cast<bool>(
-        processor.getPresetStateProperty(linkProperties[static_cast<std::size_t>(column)]));
+    return linkFlags[static_cast<std::size_t>(column)].load();
+}
+
+void CorvaneProcessor::LinkWatcher::readLinkFlags()
+{
+    for (int column = 0; column < numColumns; ++column)
+    {
+        const auto index = static_cast<std::size_t>(column);
+        linkFlags[index] =
+            static_cast<bool>(processor.getPresetStateProperty(linkProperties[index]));
+    }
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreePropertyChanged(juce::ValueTree& tree,
+                                                             const juce::Identifier&)
+{
+    if (tree.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree& child,
+                                                          int)
+{
+    if (child.hasType(presetStateType))
+        readLinkFlags();
+}
+
+void CorvaneProcessor::LinkWatcher::valueTreeRedirected(juce::ValueTree&)
+{
+    readLinkFlags();
 }
 
 void CorvaneProcessor::LinkWatcher::setLinked(int column, bool linked)
@@ -58,6 +101,7 @@ void CorvaneProcessor::LinkWatcher::setLinked(int column, bool linked)
 
 void CorvaneProcessor::LinkWatcher::captureReferences(int column)
 {
+    gestureThread = juce::Thread::getCurrentThreadId();
     activeColumn = column;
     for (int key = 0; key < numParameters; ++key)
     {
@@ -82,8 +126,10 @@ void CorvaneProcessor::LinkWatcher::endAllGestures()
 void CorvaneProcessor::LinkWatcher::parameterGestureChanged(int parameterIndex,
                                                             bool gestureIsStarting)
 {
-    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters)
+    if (parameterIndex < 0 || parameterIndex >= numParameters || !onMessageThread())
         return;
+    if (gestureIsStarting)
+        gestureThread = juce::Thread::getCurrentThreadId();
     gestureFlags[static_cast<std::size_t>(parameterIndex)] = gestureIsStarting;
     // The gestures opened on the other members stay open: the editor ends them all at once.
     if (!gestureIsStarting)
@@ -128,9 +174,12 @@ std::pair<int, int> CorvaneProcessor::LinkWatcher::placeOf(int key) const
 
 void CorvaneProcessor::LinkWatcher::parameterValueChanged(int parameterIndex, float newValue)
 {
-    // The thread first: the flags and the active column are the message thread's.
-    if (!onMessageThread() || parameterIndex < 0 || parameterIndex >= numParameters ||
-        !gestureFlags[static_cast<std::size_t>(parameterIndex)])
+    // A host's automation, on its audio thread, stops at one of the first two tests, neither of
+    // which takes a lock: most often no gesture is open; during a drag, it is not the message
+    // thread's change.
+    if (parameterIndex < 0 || parameterIndex >= numParameters ||
+        !gestureFlags[static_cast<std::size_t>(parameterIndex)].load(std::memory_order_relaxed) ||
+        juce::Thread::getCurrentThreadId() != gestureThread.load(std::memory_order_relaxed))
         return;
     const auto [row, column] = placeOf(parameterIndex);
     if (row < 0 || column != activeColumn || !isLinked(column))

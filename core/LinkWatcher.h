@@ -6,12 +6,14 @@
 #include "core/CorvaneProcessor.h"
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace zv::xq::corvane::v1
 {
 
-class CorvaneProcessor::LinkWatcher : public juce::AudioProcessorParameter::Listener
+class CorvaneProcessor::LinkWatcher : public juce::AudioProcessorParameter::Listener,
+                                      private juce::ValueTree::Listener
 {
 public:
     // Columns: 0 sub A, 1 sub B, 2 sub C, 3 saturation, 4 original.
@@ -26,7 +28,8 @@ public:
     explicit LinkWatcher(CorvaneProcessor& owner);
     ~LinkWatcher() override;
 
-    // The "link" flags of the preset state; a missing flag reads as not linked.
+    // The "link" flags of the preset state; a missing flag reads as not linked. Lock-free: read
+    // inside parameter callbacks, where taking the state lock could deadlock.
     bool isLinked(int column) const;
     // Written without undo; unlinking the active column leaves no column active.
     void setLinked(int column, bool linked);
@@ -43,13 +46,21 @@ public:
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
 
     CorvaneProcessor& processor;
-    int activeColumn = noColumn;
-    std::array<bool, numKeys> gestureFlags{};
+    // Atomic, as a host's automation reads them on its audio thread.
+    std::atomic<int> activeColumn{noColumn};
+    std::array<std::atomic<bool>, numKeys> gestureFlags{};
     std::array<float, numKeys> referencePositions{};
     std::array<float, numKeys> positionOffsets{};
     std::array<std::array<int, numLinkedColumns>, numRows> linkRows;
 
 private:
+    // Keeps the link flags' copy in step with the state tree, on the thread that changes it.
+    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved(juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeRedirected(juce::ValueTree& tree) override;
+    void readLinkFlags();
+
     // Row and column of a linkable key in linkRows, or -1 and -1.
     std::pair<int, int> placeOf(int key) const;
     // The linear place of the parameter's plain value in its range, 0 to 1.
@@ -57,6 +68,10 @@ private:
     juce::RangedAudioParameter* parameterAt(int key) const;
 
     std::array<juce::Identifier, numColumns> linkProperties;
+    std::array<std::atomic<bool>, numColumns> linkFlags{};
+    // The message thread as of the last gesture it opened: a value change on any other thread is
+    // a host's, told apart without asking JUCE, whose answer takes a lock.
+    std::atomic<juce::Thread::ThreadID> gestureThread{nullptr};
 
     JUCE_DECLARE_NON_COPYABLE(LinkWatcher)
 };

@@ -3,7 +3,9 @@
 #include "core/SettingsClient.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <thread>
 
 #ifndef CORVANE_UPDATE_LIST_URL
 #error "CORVANE_UPDATE_LIST_URL must be defined by the build"
@@ -40,6 +42,70 @@ juce::URL resolveLocation(const juce::URL& base, const juce::String& location)
         return juce::URL((pathStart < 0 ? address : address.substring(0, pathStart)) + location);
     return base.getParentURL().getChildURL(location);
 }
+
+// Cancels the download in progress once whoever started the fetch gives up on it or its time is
+// up: JUCE's time-out covers only the connection, and curl goes on while 100 bytes a second
+// arrive. A thread of its own, since the download blocks the fetch's thread inside curl.
+class FetchWatchdog
+{
+public:
+    FetchWatchdog(const std::atomic<bool>& cancelled_, std::chrono::milliseconds timeLimit)
+        : cancelled(cancelled_), deadline(std::chrono::steady_clock::now() + timeLimit),
+          thread([this] { watch(); })
+    {
+    }
+
+    ~FetchWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            finished = true;
+        }
+        woken.notify_one();
+        thread.join();
+    }
+
+    // The download the watchdog may cancel (null: none); false once it has fired.
+    bool guard(juce::WebInputStream* stream)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        current = stream;
+        return !fired;
+    }
+
+    bool hasFired()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return fired;
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (!finished)
+        {
+            if (cancelled || std::chrono::steady_clock::now() >= deadline)
+            {
+                fired = true;
+                if (current != nullptr)
+                    current->cancel();
+                return;
+            }
+            // The cancellation is a plain flag: looked at every few milliseconds.
+            woken.wait_for(guard, std::chrono::milliseconds(20));
+        }
+    }
+
+    const std::atomic<bool>& cancelled;
+    const std::chrono::steady_clock::time_point deadline;
+    std::mutex lock;
+    std::condition_variable woken;
+    juce::WebInputStream* current = nullptr;
+    bool finished = false;
+    bool fired = false;
+    std::thread thread;
+};
 
 // Reads the whole reply, refusing it once it grows past the limit or is not UTF-8.
 bool readReply(juce::InputStream& stream, juce::String& reply)
@@ -109,9 +175,17 @@ void fillTree(const juce::var& value, juce::ValueTree& tree, int depth)
 UpdateCheck::UpdateCheck(const juce::URL& updateListUrl_, const juce::String& currentVersion_,
                          const juce::String& platformKey_, SettingsClient* settingsClient_)
     : updateListUrl(updateListUrl_), currentVersion(currentVersion_), platformKey(platformKey_),
-      settingsClient(settingsClient_)
+      settingsClient(settingsClient_), link(std::make_shared<Link>())
 {
     jassert(settingsClient != nullptr);
+    link->check = this;
+}
+
+UpdateCheck::~UpdateCheck()
+{
+    // Waits at most for a detached check's bookkeeping (a settings write), never for its fetch.
+    const std::lock_guard<std::mutex> guard(link->lock);
+    link->check = nullptr;
 }
 
 juce::URL UpdateCheck::getDefaultUpdateListUrl()
@@ -139,16 +213,44 @@ juce::String UpdateCheck::getBuildPlatformKey()
 
 bool UpdateCheck::checkForUpdates()
 {
+    const std::atomic<bool> never{false};
+    return checkForUpdates(never).available;
+}
+
+UpdateCheck::Answer UpdateCheck::checkForUpdates(const std::atomic<bool>& cancelled)
+{
+    juce::String reply;
+    const bool fetched = settingsClient != nullptr &&
+                         fetchUpdateList(updateListUrl, reply, cancelled, fetchTimeLimit);
+    return takeReply(fetched ? &reply : nullptr);
+}
+
+UpdateCheck::Check UpdateCheck::makeDetachedCheck() const
+{
+    return [url = updateListUrl, timeLimit = fetchTimeLimit,
+            target = link](const std::atomic<bool>& cancelled)
+    {
+        juce::String reply;
+        const bool fetched = fetchUpdateList(url, reply, cancelled, timeLimit);
+        const std::lock_guard<std::mutex> guard(target->lock);
+        if (target->check == nullptr || target->check->settingsClient == nullptr)
+            return Answer{false, true};
+        return target->check->takeReply(fetched ? &reply : nullptr);
+    };
+}
+
+UpdateCheck::Answer UpdateCheck::takeReply(const juce::String* reply)
+{
     juce::ValueTree entry;
-    if (juce::String reply; settingsClient != nullptr && fetchUpdateList(reply))
-        entry = readProductEntry(reply);
+    if (reply != nullptr)
+        entry = readProductEntry(*reply);
 
     // Only a good list counts as a check: an error page or a broken document must not wipe what
     // an earlier check learned.
     if (!entry.isValid())
     {
         lastCheckFailed = true;
-        return isUpdateAvailable();
+        return {isUpdateAvailable(), true};
     }
 
     lastCheckFailed = false;
@@ -164,7 +266,7 @@ bool UpdateCheck::checkForUpdates()
                              SettingsClient::allUsers);
     settingsClient->setValue(releaseNotesKey, juce::Base64::toBase64(releaseNotes),
                              settingsFileName, SettingsClient::allUsers);
-    return isNewerVersion(latestVersion, currentVersion);
+    return {isNewerVersion(latestVersion, currentVersion), false};
 }
 
 bool UpdateCheck::isUpdateAvailable()
@@ -177,9 +279,11 @@ bool UpdateCheck::isUpdateAvailable()
     return latestVersion.isNotEmpty() && isNewerVersion(latestVersion, currentVersion);
 }
 
-bool UpdateCheck::fetchUpdateList(juce::String& reply) const
+bool UpdateCheck::fetchUpdateList(juce::URL url, juce::String& reply,
+                                  const std::atomic<bool>& cancelled,
+                                  std::chrono::milliseconds timeLimit)
 {
-    auto url = updateListUrl;
+    FetchWatchdog watchdog(cancelled, timeLimit);
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         if (url.isLocalFile())
@@ -194,22 +298,26 @@ bool UpdateCheck::fetchUpdateList(juce::String& reply) const
 
         // Redirects are followed here rather than inside the HTTP client, so that each target
         // can be checked before it is contacted.
-        int status = 0;
-        juce::StringPairArray headers;
-        const auto stream = url.createInputStream(
-            juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inAddress)
-                .withConnectionTimeoutMs(connectionTimeoutMs)
-                .withNumRedirectsToFollow(0)
-                .withStatusCode(&status)
-                .withResponseHeaders(&headers));
-        if (stream == nullptr)
+        juce::WebInputStream stream(url, false);
+        stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
+        if (!watchdog.guard(&stream))
+            return false;
+        const bool connected = stream.connect(nullptr) && !stream.isError();
+        const int status = stream.getStatusCode();
+        bool read = false;
+        if (connected && status == 200)
+            read = readReply(stream, reply);
+        const auto location =
+            connected ? stream.getResponseHeaders()["Location"].trim() : juce::String();
+        // A cancelled download may end early and look complete.
+        if (!watchdog.guard(nullptr) || !connected)
             return false;
         if (status == 200)
-            return readReply(*stream, reply);
+            return read;
         if (!isRedirectStatus(status))
             return false;
 
-        auto next = resolveLocation(url, headers["Location"].trim());
+        auto next = resolveLocation(url, location);
         if (!isRedirectAllowed(url, next))
             return false;
         // Moved: copying a URL copies its empty post data through memcpy with a null pointer.

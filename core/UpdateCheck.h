@@ -6,6 +6,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 namespace zv::xq
 {
@@ -23,13 +27,28 @@ public:
     static constexpr int maxRedirects = 5;
     static constexpr int connectionTimeoutMs = 4000;
 
+    // What a check learned: whether a newer version is known, and whether the fetch failed.
+    struct Answer
+    {
+        bool available = false;
+        bool failed = false;
+    };
+    // A check that runs on any thread and stops soon once `cancelled` turns true.
+    using Check = std::function<Answer(const std::atomic<bool>& cancelled)>;
+
     UpdateCheck(const juce::URL& updateListUrl, const juce::String& currentVersion,
                 const juce::String& platformKey, SettingsClient* settingsClient);
+    ~UpdateCheck();
 
-    // Fetches the update list now, blocking the calling thread. A good list stores
-    // "lastupdatecheck", "lastversion" and "releasenotes"; a failed fetch stores nothing, sets
-    // lastCheckFailed and answers from what was stored before.
+    // Fetches the update list now, blocking the calling thread for at most the fetch's time
+    // limit. A good list stores "lastupdatecheck", "lastversion" and "releasenotes"; a failed
+    // fetch stores nothing, sets lastCheckFailed and answers from what was stored before.
     bool checkForUpdates();
+    Answer checkForUpdates(const std::atomic<bool>& cancelled);
+    // The same check for a thread of its own that this object need not outlive: it holds the
+    // address and its time limit, and stores what it learned only while this object lives (a
+    // deleted plug-in learns nothing).
+    Check makeDetachedCheck() const;
     // Answers from the stored "lastversion", without network access.
     bool isUpdateAvailable();
 
@@ -60,10 +79,25 @@ public:
     const juce::String platformKey;
     SettingsClient* const settingsClient;
     std::atomic<bool> lastCheckFailed{false};
+    // The whole fetch, connection, redirects and transfer, ends after this long.
+    std::chrono::milliseconds fetchTimeLimit{10000};
 
 private:
-    bool fetchUpdateList(juce::String& reply) const;
+    // The bookkeeping's half of a check: stores what a good list says (a null reply is a failed
+    // fetch) and answers.
+    Answer takeReply(const juce::String* reply);
+    static bool fetchUpdateList(juce::URL url, juce::String& reply,
+                                const std::atomic<bool>& cancelled,
+                                std::chrono::milliseconds timeLimit);
     juce::ValueTree readProductEntry(const juce::String& reply) const;
+
+    // How detached checks reach this one: cleared when it goes.
+    struct Link
+    {
+        std::mutex lock;
+        UpdateCheck* check = nullptr;
+    };
+    const std::shared_ptr<Link> link;
 };
 
 } // namespace zv::xq

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 
 namespace zv::xq::corvane::v1
 {
@@ -113,8 +114,25 @@ CorvaneEditor::CorvaneEditor(CorvaneProcessor& processor_)
     for (int column = 0; column < numColumns; ++column)
     {
         // The flags decide the mute parameters: any change reported on one writes all five again.
+        // On the message thread the report comes inside the parameter's listener lock, where
+        // waiting for the state lock could deadlock with a host's restore: when another thread
+        // holds it, the update waits for the message loop instead.
         auto* attachment = muteAttachments.add(new juce::ParameterAttachment(
-            *parameterOf(processor, firstMuteKey + column), [this](float) { updateMuteSolo(); },
+            *parameterOf(processor, firstMuteKey + column),
+            [this, safeThis = juce::Component::SafePointer<CorvaneEditor>(this)](float)
+            {
+                if (const std::unique_lock<zv::xq::StateLock> lock(processor.stateLock,
+                                                                   std::try_to_lock);
+                    lock.owns_lock())
+                    updateMuteSolo();
+                else
+                    juce::MessageManager::callAsync(
+                        [safeThis]
+                        {
+                            if (auto* editor = safeThis.getComponent())
+                                editor->updateMuteSolo();
+                        });
+            },
             nullptr));
         attachment->sendInitialUpdate();
     }

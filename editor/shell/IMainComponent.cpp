@@ -37,13 +37,7 @@ IMainComponent::IMainComponent(IPlugin& plugin_)
       overlay(palette::colour(9).withAlpha(static_cast<juce::uint8>(0xb2))),
       updateOverlay(MakerLinks::getAccountPage())
 {
-    fetchUpdate = [&updatePlugin = plugin]
-    {
-        UpdateAnswer answer;
-        answer.available = updatePlugin.checkForUpdates();
-        answer.failed = updatePlugin.lastCheckFailed.load();
-        return answer;
-    };
+    fetchUpdate = plugin.makeDetachedCheck();
     showMessageBox =
         [](juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message)
     { juce::NativeMessageBox::showMessageBoxAsync(icon, title, message, nullptr, nullptr); };
@@ -72,9 +66,8 @@ IMainComponent::IMainComponent(IPlugin& plugin_)
 
 IMainComponent::~IMainComponent()
 {
-    // The fetch uses the plug-in, which the host may delete right after the editor.
-    if (updateWorker.joinable())
-        updateWorker.join();
+    if (updateTask != nullptr)
+        updateTask->abandon();
 }
 
 int IMainComponent::getControlParameterIndex(juce::Component&)
@@ -90,12 +83,12 @@ void IMainComponent::timerCallback()
 {
     // Held buttons mean a drag: its changes stay in the transaction already open.
     if (!isAnyMouseButtonDown || !isAnyMouseButtonDown())
-        plugin.undoManager.beginNewTransaction();
+        plugin.beginNewTransaction();
 
     timerTick();
 
     // The flag may change without a click (a host restoring its state).
-    const bool bypassed = plugin.softBypass.get();
+    const bool bypassed = plugin.isSoftBypassed();
     softBypassButton.setToggleState(bypassed, juce::dontSendNotification);
     overlay.toFront(false);
     overlay.setVisible(bypassed);
@@ -153,25 +146,12 @@ void IMainComponent::runUpdateCheck()
 {
     if (updateCheckRunning.exchange(true))
         return;
-    if (updateWorker.joinable())
-        updateWorker.join();
-
-    updateWorker = std::thread(
-        [fetch = fetchUpdate, safeThis = juce::Component::SafePointer<IMainComponent>(this)]
-        {
-            const auto answer = fetch ? fetch() : UpdateAnswer{false, true};
-            // Back to the message thread; an editor closed meanwhile is left alone.
-            juce::MessageManager::callAsync(
-                [safeThis, answer]
-                {
-                    if (auto* component = safeThis.getComponent())
-                    {
-                        component->updateWorker.join();
-                        component->updateCheckRunning = false;
-                        component->showUpdateAnswer(answer);
-                    }
-                });
-        });
+    updateTask = UpdateCheckTask::start(fetchUpdate,
+                                        [this](UpdateAnswer answer)
+                                        {
+                                            updateCheckRunning = false;
+                                            showUpdateAnswer(answer);
+                                        });
 }
 
 void IMainComponent::showUpdateAnswer(UpdateAnswer answer)

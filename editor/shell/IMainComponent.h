@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/IPlugin.h"
+#include "core/UpdateCheckTask.h"
 #include "editor/shell/MainMenuBar.h"
 #include "editor/shell/Overlay.h"
 #include "editor/shell/UpdateOverlay.h"
@@ -12,7 +13,7 @@
 
 #include <atomic>
 #include <functional>
-#include <thread>
+#include <memory>
 
 namespace zv::xq
 {
@@ -24,12 +25,7 @@ public:
     static constexpr int updateOverlayTop = 56;
     static constexpr int baseTimerIntervalMs = 20;
 
-    // What an update check learned: whether a newer version is known and whether the fetch failed.
-    struct UpdateAnswer
-    {
-        bool available = false;
-        bool failed = false;
-    };
+    using UpdateAnswer = UpdateCheck::Answer;
 
     explicit IMainComponent(IPlugin& plugin);
     ~IMainComponent() override = 0;
@@ -44,17 +40,17 @@ public:
 
     juce::Rectangle<int> getHeaderBarArea() const;
 
-    // Fetches the update list away from the message thread (the fetch may take the connection
-    // time-out and the transfer) and shows the answer back on it: the notice, or a message box.
-    // A check asked for while one runs is dropped.
+    // Fetches the update list away from the message thread (the fetch may take its whole time
+    // limit) and shows the answer back on it: the notice, or a message box. A check asked for
+    // while one runs is dropped; closing the editor abandons a running one without waiting.
     void runUpdateCheck();
     // The message-thread half of the check.
     void showUpdateAnswer(UpdateAnswer answer);
     bool isUpdateCheckRunning() const noexcept { return updateCheckRunning.load(); }
 
-    // Replaceable for tests: the fetch (called on a worker thread), the message box, and whether
-    // a mouse button is held anywhere.
-    std::function<UpdateAnswer()> fetchUpdate;
+    // Replaceable for tests: the check (called on a thread of its own), the message box, and
+    // whether a mouse button is held anywhere.
+    UpdateCheck::Check fetchUpdate;
     std::function<void(juce::MessageBoxIconType icon, const juce::String& title,
                        const juce::String& message)>
         showMessageBox;
@@ -71,7 +67,7 @@ public:
 private:
     void softBypassClicked();
 
-    std::thread updateWorker;
+    std::shared_ptr<UpdateCheckTask> updateTask;
     std::atomic<bool> updateCheckRunning{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IMainComponent)

@@ -33,7 +33,7 @@ void fitWidthToText(juce::TextButton& button)
 } // namespace
 
 MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
-                         std::function<bool()> fetchUpdate)
+                         UpdateCheck::Check fetchUpdate)
     : plugin(plugin_), infoMenu(mainComponent), presets(plugin_, *this, [this] { refreshState(); })
 {
     infoMenu.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -43,13 +43,13 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     setPicture(undoButton, BinaryData::undo_png, BinaryData::undo_pngSize);
     undoButton.setSize(buttonHeight, buttonHeight);
     undoButton.setWantsKeyboardFocus(false);
-    undoButton.onClick = [this] { plugin.undoManager.undo(); };
+    undoButton.onClick = [this] { plugin.undo(); };
     addAndMakeVisible(undoButton);
 
     setPicture(redoButton, BinaryData::redo_png, BinaryData::redo_pngSize);
     redoButton.setSize(buttonHeight, buttonHeight);
     redoButton.setWantsKeyboardFocus(false);
-    redoButton.onClick = [this] { plugin.undoManager.redo(); };
+    redoButton.onClick = [this] { plugin.redo(); };
     addAndMakeVisible(redoButton);
 
     abButton.setButtonText("A | B");
@@ -121,51 +121,67 @@ MainMenuBar::~MainMenuBar()
     plugin.removePluginListener(this);
     plugin.removeChangeListener(this);
     plugin.undoManager.removeChangeListener(this);
+    // A change message still queued would be delivered into the plug-in's broadcasters, which
+    // the host may delete on another thread once the window is gone: delivered now instead, to
+    // no one, it leaves nothing to deliver.
+    plugin.dispatchPendingMessages();
+    plugin.undoManager.dispatchPendingMessages();
     juce::PopupMenu::dismissAllActiveMenus();
-    // The fetch uses the plug-in, which the host may delete right after the editor.
-    if (updateCheckWorker.joinable())
-        updateCheckWorker.join();
+    if (updateCheckTask != nullptr)
+        updateCheckTask->abandon();
+}
+
+std::optional<std::time_t> MainMenuBar::readLocalTime(const juce::String& text)
+{
+    std::tm local = {};
+    if (std::sscanf(text.toRawUTF8(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon,
+                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6)
+        return std::nullopt;
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const auto time = std::mktime(&local);
+    if (time == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return time;
 }
 
 bool MainMenuBar::isUpdateCheckDue(const juce::String& lastUpdateCheck, std::time_t now)
 {
-    std::tm last = {};
-    if (std::sscanf(lastUpdateCheck.toRawUTF8(), "%d-%d-%d %d:%d:%d", &last.tm_year, &last.tm_mon,
-                    &last.tm_mday, &last.tm_hour, &last.tm_min, &last.tm_sec) != 6)
-        return true;
-    last.tm_year -= 1900;
-    last.tm_mon -= 1;
-    last.tm_isdst = -1;
-    const auto lastTime = std::mktime(&last);
-    return lastTime == static_cast<std::time_t>(-1) || lastTime + updateCheckIntervalSeconds <= now;
+    const auto last = readLocalTime(lastUpdateCheck);
+    return !last.has_value() || *last + updateCheckIntervalSeconds <= now;
 }
 
-void MainMenuBar::startUpdateCheck(std::function<bool()> fetchUpdate)
+bool MainMenuBar::isUpdateRetryDue(const juce::String& lastUpdateAttempt, std::time_t now)
 {
-    const auto last = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers)
-                          .getValue("lastupdatecheck", "2000-01-01 00:00:00");
-    if (!isUpdateCheckDue(last, std::time(nullptr)))
+    const auto last = readLocalTime(lastUpdateAttempt);
+    return !last.has_value() || *last + updateRetryIntervalSeconds <= now;
+}
+
+void MainMenuBar::startUpdateCheck(UpdateCheck::Check fetchUpdate)
+{
+    auto& settings = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers);
+    const auto now = std::time(nullptr);
+    if (!isUpdateCheckDue(settings.getValue("lastupdatecheck", "2000-01-01 00:00:00"), now) ||
+        !isUpdateRetryDue(settings.getValue("lastupdateattempt"), now))
     {
         updateButton.setVisible(plugin.isUpdateAvailable());
         return;
     }
 
-    if (!fetchUpdate)
-        fetchUpdate = [&updatePlugin = plugin] { return updatePlugin.checkForUpdates(); };
+    // An attempt counts when it starts: a window closed before the answer, or a failed fetch,
+    // does not make the next opening ask again.
+    plugin.setValue("lastupdateattempt",
+                    juce::Time(static_cast<juce::int64>(now) * 1000).formatted("%Y-%m-%d %H:%M:%S"),
+                    settingsFileName, SettingsClient::allUsers);
 
-    // The fetch can take the whole connection time-out: never on the message thread. The
-    // button shows once the answer is back, unless the bar is gone by then.
-    updateCheckWorker = std::thread(
-        [fetch = std::move(fetchUpdate), safeThis = juce::Component::SafePointer<MainMenuBar>(this)]
-        {
-            const bool available = fetch();
-            juce::MessageManager::callAsync(
-                [safeThis, available]
-                {
-                    if (auto* bar = safeThis.getComponent())
-                        bar->updateButton.setVisible(available);
-                });
-        });
+    if (!fetchUpdate)
+        fetchUpdate = plugin.makeDetachedCheck();
+    // The fetch can take the whole time limit: never on the message thread, and never waited
+    // for. The button shows once the answer is back, unless the bar is gone by then.
+    updateCheckTask =
+        UpdateCheckTask::start(std::move(fetchUpdate), [this](UpdateCheck::Answer answer)
+                               { updateButton.setVisible(answer.available); });
 }
 
 void MainMenuBar::runUpdateCheckOfParent()
@@ -195,10 +211,13 @@ juce::String MainMenuBar::captionOf(const juce::String& presetName)
 
 void MainMenuBar::refreshState()
 {
+    // The plug-in's lock first, as on every path: a refresh may also come from inside a state
+    // change, with it held.
+    const StateLock::ScopedLock stateLock(plugin.stateLock);
     const juce::ScopedLock scopedLock(lock);
 
     const bool modified = plugin.presetModified;
-    const auto current = plugin.presetCurrent.get();
+    const auto current = plugin.getCurrentPresetName();
 
     presets.rescanPresetList();
 
@@ -212,8 +231,8 @@ void MainMenuBar::refreshState()
     presetPrevButton.setEnabled(presets.canStep(-1));
     presetNextButton.setEnabled(presets.canStep(1));
 
-    undoButton.setEnabled(plugin.undoManager.canUndo());
-    redoButton.setEnabled(plugin.undoManager.canRedo());
+    undoButton.setEnabled(plugin.canUndo());
+    redoButton.setEnabled(plugin.canRedo());
 
     const int ab = plugin.abState;
     abCopyButton.setEnabled(ab != 0);

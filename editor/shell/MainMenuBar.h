@@ -4,14 +4,15 @@
 #pragma once
 
 #include "core/IPlugin.h"
+#include "core/UpdateCheckTask.h"
 #include "editor/shell/InfoMenu.h"
 #include "editor/shell/PresetMenu.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <ctime>
-#include <functional>
-#include <thread>
+#include <memory>
+#include <optional>
 
 namespace zv::xq
 {
@@ -24,12 +25,15 @@ class MainMenuBar : public juce::Component,
                     public juce::AsyncUpdater
 {
 public:
-    // The start-up check fetches the update list again once the last fetch is this old.
+    // The start-up check fetches the update list again once the last good fetch is this old,
+    // but tries at most once in the second interval, so a server that is down or slow is not
+    // asked at every opening.
     static constexpr std::time_t updateCheckIntervalSeconds = 72000;
+    static constexpr std::time_t updateRetryIntervalSeconds = 3600;
 
-    // fetchUpdate, when given, stands in for the plug-in's update fetch at start-up (tests).
+    // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests).
     MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
-                std::function<bool()> fetchUpdate = {});
+                UpdateCheck::Check fetchUpdate = {});
     ~MainMenuBar() override;
 
     // Inserts a control that the bar lays out but does not own; an index outside the list
@@ -39,9 +43,10 @@ public:
     void refreshState();
     void buildInfoMenu(IMainComponent* mainComponent);
 
-    // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" (local
-    // time); a value that does not read as a date counts as due.
+    // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" and
+    // "lastupdateattempt" (local times); a value that does not read as a date counts as long ago.
     static bool isUpdateCheckDue(const juce::String& lastUpdateCheck, std::time_t now);
+    static bool isUpdateRetryDue(const juce::String& lastUpdateAttempt, std::time_t now);
     // The part of a preset name after its last "/".
     static juce::String captionOf(const juce::String& presetName);
 
@@ -69,10 +74,12 @@ public:
     juce::CriticalSection lock;
 
 private:
-    void startUpdateCheck(std::function<bool()> fetchUpdate);
+    void startUpdateCheck(UpdateCheck::Check fetchUpdate);
     void runUpdateCheckOfParent();
+    static std::optional<std::time_t> readLocalTime(const juce::String& text);
 
-    std::thread updateCheckWorker;
+    // Abandoned, never waited for, when the bar goes.
+    std::shared_ptr<UpdateCheckTask> updateCheckTask;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
 };

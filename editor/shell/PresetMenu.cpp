@@ -241,14 +241,14 @@ void PresetMenu::rescanPresetList(bool evenIfUnchanged)
     if (!folder.exists())
         folder.createDirectory();
     if (folder.isDirectory())
-        scanPresetFolder(folder, nullptr, plugin.presetCurrent.get(), plugin.presetModified);
+        scanPresetFolder(folder, nullptr, plugin.getCurrentPresetName(), plugin.presetModified);
 }
 
 void PresetMenu::rescanPresets()
 {
     const auto folder = getPresetFolder();
     const bool modified = plugin.presetModified;
-    const auto current = plugin.presetCurrent.get();
+    const auto current = plugin.getCurrentPresetName();
 
     presetMenu = juce::PopupMenu();
     subMenus.clear();
@@ -497,7 +497,7 @@ void PresetMenu::selectNext()
 int PresetMenu::indexOfCurrent() const
 {
     const auto target = joinPath(getPresetFolder().getFullPathName(),
-                                 plugin.presetCurrent.get() + IPlugin::presetFileExtension);
+                                 plugin.getCurrentPresetName() + IPlugin::presetFileExtension);
     for (int i = 0; i < presetFiles.size(); ++i)
         if (presetFiles.getReference(i).getFullPathName() == target)
             return i;

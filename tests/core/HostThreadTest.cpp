@@ -68,7 +68,7 @@ private:
         case 1: processor.setPresetStateProperty("mute1", odd); break;
         case 2: processor.copyStateToOther(); break;
         case 3: processor.swapABState(); break;
-        case 4: processor.undoManager.undo(); break;
+        case 4: processor.undo(); break;
         case 5: processor.linkWatcher->setLinked(n % 4, odd); break;
         default: processor.setSoftBypass(odd); break;
         }
@@ -125,11 +125,17 @@ TEST_F(HostThreadTest, StateCallsOnAHostThreadRaceTheMessageThreadSafely)
     processor->getStateInformation(blob);
     CorvaneProcessor fresh;
     fresh.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    EXPECT_TRUE(fresh.valueTreeState.state.isEquivalentTo(processor->valueTreeState.copyState()));
+    juce::MemoryBlock restored;
+    fresh.getStateInformation(restored);
+    EXPECT_TRUE(juce::ValueTree::readFromData(restored.getData(), restored.getSize())
+                    .isEquivalentTo(juce::ValueTree::readFromData(blob.getData(), blob.getSize())));
     processor.reset();
 }
 
-TEST_F(HostThreadTest, AStateCallFinishesWhileTheMessageThreadWaitsForTheHost)
+// The message thread waits for the host thread (an LV2 host's UI thread may): every state call,
+// construction and deletion included, must finish without it, and take no longer than it does
+// with the message thread free.
+TEST_F(HostThreadTest, HostCallsNeverWaitForTheMessageThread)
 {
     const zv::test::RunningMessageThread messageThread;
     auto processor = std::make_unique<CorvaneProcessor>();
@@ -142,29 +148,39 @@ TEST_F(HostThreadTest, AStateCallFinishesWhileTheMessageThreadWaitsForTheHost)
         [&blocked, hostFinished]
         {
             blocked.set_value();
-            hostFinished.wait_for(30s);
+            hostFinished.wait_for(60s);
         });
     blocked.get_future().wait();
 
+    std::chrono::steady_clock::duration took{};
     std::thread host(
         [&]
         {
-            juce::MemoryBlock blob;
-            processor->getStateInformation(blob);
-            processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-            processor->setPresetStateProperty("mute0", true);
+            const auto start = std::chrono::steady_clock::now();
+            for (int round = 0; round < 3; ++round)
+            {
+                juce::MemoryBlock blob;
+                processor->getStateInformation(blob);
+                processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+                processor->setPresetStateProperty("mute0", round != 1);
+                auto another = std::make_unique<CorvaneProcessor>();
+                another->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+                another.reset();
+            }
+            took = std::chrono::steady_clock::now() - start;
             hostDone.set_value();
         });
-    EXPECT_EQ(hostFinished.wait_for(15s), std::future_status::ready);
+    EXPECT_EQ(hostFinished.wait_for(60s), std::future_status::ready);
     host.join();
 
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
     EXPECT_EQ(processor->parameterMap.at(satDrive)->get(), 40.0f);
     EXPECT_EQ(processor->getPresetStateProperty("mute0"), juce::var(true));
     processor.reset();
 }
 
-// The parameter tree's timer writes changed values back on the message thread: deleting the
-// instance on the host thread while it runs must wait for it.
+// The parameters' write-back runs on the message thread: deleting the instance on the host thread
+// while it runs must wait for it, never for the message thread.
 TEST_F(HostThreadTest, InstancesBuiltAndDeletedOnAHostThreadWhileTheMessageThreadRuns)
 {
     const zv::test::RunningMessageThread messageThread;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
@@ -215,6 +216,33 @@ TEST_F(UpdateCheckTest, FailuresStoreNothingAndKeepWhatWasKnown)
         EXPECT_EQ(sharedSettingsFile().loadFileAsString(), knownFile);
     }
     EXPECT_EQ(server.requestCount("/loop"), UpdateCheck::maxRedirects + 1);
+}
+
+// curl gives up only when under 100 bytes a second arrive for its connection time-out: a server
+// that never answers, or sends a good list slowly, must cost no more than the fetch's time limit.
+TEST_F(UpdateCheckTest, ASlowServerCostsAtMostTheTimeLimit)
+{
+    const auto list = updateList("\"2.0\"") + std::string(2000, ' ');
+    LoopbackHttpServer::Reply silent = ok(list);
+    silent.silentMs = 20000;
+    LoopbackHttpServer::Reply trickle = ok(list); // 200 bytes a second, 11 s in all
+    trickle.byteIntervalMs = 5;
+    server.route("/silent", silent);
+    server.route("/trickle", trickle);
+
+    for (const std::string path : {"/silent", "/trickle"})
+    {
+        SCOPED_TRACE(path);
+        UpdateCheck updateCheck(juce::URL(server.url(path)), "1.8", "linux", settings.get());
+        updateCheck.fetchTimeLimit = std::chrono::milliseconds(1500);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(updateCheck.checkForUpdates());
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_TRUE(updateCheck.lastCheckFailed);
+        EXPECT_LT(took.count(), 3000);
+        EXPECT_FALSE(sharedSettingsFile().exists());
+    }
 }
 
 TEST_F(UpdateCheckTest, FollowsRedirectsAndReadsFileAddresses)

@@ -15,7 +15,14 @@ namespace zv::test
 class EditorFixture : public ::testing::Test
 {
 protected:
-    EditorFixture() { juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel); }
+    // A recent update check, so that opening a window asks no server.
+    EditorFixture()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(lookAndFeel);
+        processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
+            .setValue("lastupdatecheck",
+                      juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"));
+    }
 
     ~EditorFixture() override { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
 

@@ -86,7 +86,8 @@ TEST_F(LookAndFeelDrawing, ABCopyAndNarrowABButtonsDrawNoSwitch)
 
 TEST_F(LookAndFeelDrawing, ButtonsInTheHeaderBarHaveNoBackgroundOrOutline)
 {
-    zv::xq::MainMenuBar bar(processor, nullptr, [] { return false; });
+    zv::xq::MainMenuBar bar(processor, nullptr,
+                            [](const std::atomic<bool>&) { return zv::xq::UpdateCheck::Answer{}; });
     juce::TextButton inBar, outside;
     for (auto* b : {&inBar, &outside})
     {

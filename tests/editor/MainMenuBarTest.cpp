@@ -4,8 +4,10 @@
 #include "editor/shell/MainMenuBar.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -43,7 +45,7 @@ protected:
         settings.setValue("lastversion", lastVersion);
     }
 
-    std::unique_ptr<MainMenuBar> makeBar(std::function<bool()> fetch = {})
+    std::unique_ptr<MainMenuBar> makeBar(zv::xq::UpdateCheck::Check fetch = {})
     {
         auto bar = std::make_unique<MainMenuBar>(processor, nullptr, std::move(fetch));
         bar->setBounds(0, 0, 460, 36);
@@ -306,37 +308,98 @@ TEST_F(HostThreadRefresh, NothingReachesABarClosedMeanwhile)
     EXPECT_EQ(refreshes.load(), 0);
 }
 
+// A check counts as an attempt when it starts, whatever its answer: a server that is down is
+// asked again an hour later, not at every opening.
 TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
 {
+    constexpr std::time_t never = -1;
     struct Case
     {
         std::time_t age;
+        std::time_t attemptAge;
         const char* storedVersion;
         bool fetchAnswer;
         bool fetched;
         bool visible;
     };
-    for (const auto& c :
-         {Case{0, "9.0", false, false, true}, Case{19 * 3600, "1.8", true, false, false},
-          Case{20 * 3600, "1.8", true, true, true}, Case{30 * 86400, "9.0", false, true, false}})
+    for (const auto& c : {Case{0, never, "9.0", false, false, true},
+                          Case{19 * 3600, never, "1.8", true, false, false},
+                          Case{20 * 3600, never, "1.8", true, true, true},
+                          Case{30 * 86400, never, "9.0", false, true, false},
+                          Case{30 * 86400, 59 * 60, "9.0", true, false, true},
+                          Case{30 * 86400, 3600, "1.8", true, true, true}})
     {
+        SCOPED_TRACE(testing::Message() << c.age << " " << c.attemptAge);
         storeUpdateCheck(std::time(nullptr) - c.age, c.storedVersion);
-        std::atomic<bool> fetched{false}, onMessageThread{false};
-        auto bar = makeBar(
-            [&]
-            {
-                fetched = true;
-                onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
-                return c.fetchAnswer;
-            });
-        for (int i = 0; i < 50 && c.fetched && !bar->updateButton.isVisible() && c.visible; ++i)
+        auto& settings = processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers);
+        if (c.attemptAge == never)
+            settings.removeValue("lastupdateattempt");
+        else
+            settings.setValue("lastupdateattempt",
+                              localTimeText(std::time(nullptr) - c.attemptAge));
+
+        std::atomic<int> fetches{0};
+        std::atomic<bool> onMessageThread{false};
+        const auto fetch = [&](const std::atomic<bool>&)
+        {
+            ++fetches;
+            onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+            return zv::xq::UpdateCheck::Answer{c.fetchAnswer, false};
+        };
+        auto bar = makeBar(fetch);
+        for (int i = 0;
+             i < 100 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
+             ++i)
             runMessages(10);
         runMessages();
-        EXPECT_EQ(fetched.load(), c.fetched) << c.age;
+        EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
         EXPECT_FALSE(onMessageThread.load());
-        EXPECT_EQ(bar->updateButton.isVisible(), c.visible) << c.age;
+        EXPECT_EQ(bar->updateButton.isVisible(), c.visible);
         EXPECT_TRUE(bar->items.contains(&bar->updateButton)); // its slot stays when hidden
+
+        // Opening the window again right away asks no server again.
+        bar.reset();
+        bar = makeBar(fetch);
+        runMessages();
+        EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
     }
+}
+
+// The host's UI thread closes the window: it must not wait for a server that keeps the start-up
+// check waiting.
+TEST_F(MainMenuBarTest, ClosingNeverWaitsForTheStartupCheck)
+{
+    const zv::test::ScopedEnvironment noProxy("no_proxy", "*"); // loopback only
+    zv::test::LoopbackHttpServer server;
+    zv::test::LoopbackHttpServer::Reply silent;
+    silent.body = "{}";
+    silent.silentMs = 20000;
+    server.route("/list", silent);
+    storeUpdateCheck(std::time(nullptr) - 30 * 86400, "1.8");
+
+    auto fetchEnded = std::make_shared<std::atomic<bool>>(false);
+    auto bar = makeBar(
+        [url = server.url("/list"), fetchEnded](const std::atomic<bool>& cancelled)
+        {
+            zv::xq::SettingsClient settings("Vandrell", "corvane", 1);
+            zv::xq::UpdateCheck check(juce::URL(url), "1.8", "linux", &settings);
+            const auto answer = check.checkForUpdates(cancelled);
+            *fetchEnded = true;
+            return answer;
+        });
+    for (int i = 0; i < 500 && server.requestCount("/list") == 0; ++i)
+        juce::Thread::sleep(10);
+    ASSERT_EQ(server.requestCount("/list"), 1);
+
+    const auto start = std::chrono::steady_clock::now();
+    bar.reset();
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count(),
+              500);
+    for (int i = 0; i < 1000 && !*fetchEnded; ++i)
+        juce::Thread::sleep(10);
+    EXPECT_TRUE(*fetchEnded);
 }
 
 TEST_F(MainMenuBarTest, UpdateCheckIsDueTwentyHoursAfterTheLastOne)

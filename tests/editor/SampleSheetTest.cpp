@@ -41,7 +41,9 @@ struct StripPlugin
 class HeaderStrip : private StripPlugin, public zv::xq::MainMenuBar
 {
 public:
-    HeaderStrip() : MainMenuBar(StripPlugin::processor, nullptr, [] { return false; })
+    HeaderStrip()
+        : MainMenuBar(StripPlugin::processor, nullptr,
+                      [](const std::atomic<bool>&) { return zv::xq::UpdateCheck::Answer{}; })
     {
         removeAllChildren();
         items.clear();

@@ -14,13 +14,6 @@ namespace zv::test
 class ShellFixture : public EditorFixture
 {
 protected:
-    // A recent update check, so that opening an editor fetches nothing over the network.
-    ShellFixture()
-    {
-        settings().setValue("lastupdatecheck",
-                            juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"));
-    }
-
     ~ShellFixture() override { juce::ModifierKeys::currentModifiers = {}; }
 
     std::unique_ptr<zv::xq::PluginEditor> openEditor()

@@ -5,8 +5,10 @@
 
 #include "editor/shell/MakerLinks.h"
 #include "editor/shell/UpdateOverlay.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -43,7 +45,7 @@ protected:
     // Runs a check whose fetch answers as given, on a worker thread, and waits for its display.
     void check(Answer answer)
     {
-        main->fetchUpdate = [this, answer]
+        main->fetchUpdate = [this, answer](const std::atomic<bool>&)
         {
             fetchedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             return answer;
@@ -133,16 +135,26 @@ TEST_F(UpdateNoticeTest, NoNewerVersionOrNoNetworkShowsAMessageBox)
     }
 }
 
-TEST_F(UpdateNoticeTest, AnswerAfterTheEditorClosedTouchesNothing)
+// The host's UI thread closes the window while the server keeps the check waiting: the close
+// must not wait for it, and the late answer must not reach the closed editor.
+TEST_F(UpdateNoticeTest, ClosingDuringACheckNeitherWaitsNorShowsItsAnswer)
 {
-    juce::WaitableEvent release;
-    std::atomic<bool> fetched{false};
+    const zv::test::ScopedEnvironment noProxy("no_proxy", "*"); // loopback only
+    zv::test::LoopbackHttpServer server;
+    zv::test::LoopbackHttpServer::Reply silent;
+    silent.body = "{}";
+    silent.silentMs = 20000;
+    server.route("/list", silent);
+
+    auto fetchEnded = std::make_shared<std::atomic<bool>>(false);
     int shown = 0;
-    main->fetchUpdate = [&]
+    main->fetchUpdate = [url = server.url("/list"), fetchEnded](const std::atomic<bool>& cancelled)
     {
-        release.wait(5000);
-        fetched = true;
-        return Answer{true, false};
+        zv::xq::SettingsClient settings("Vandrell", "corvane", 1);
+        zv::xq::UpdateCheck check(juce::URL(url), "1.8", "linux", &settings);
+        const auto answer = check.checkForUpdates(cancelled);
+        *fetchEnded = true;
+        return answer;
     };
     main->showMessageBox = [&](juce::MessageBoxIconType, const juce::String&, const juce::String&)
     { ++shown; };
@@ -150,19 +162,18 @@ TEST_F(UpdateNoticeTest, AnswerAfterTheEditorClosedTouchesNothing)
     main->runUpdateCheck();
     main->runUpdateCheck(); // while one runs: dropped
     EXPECT_TRUE(main->isUpdateCheckRunning());
+    for (int i = 0; i < 500 && server.requestCount("/list") == 0; ++i)
+        juce::Thread::sleep(10);
+    ASSERT_EQ(server.requestCount("/list"), 1);
 
-    // The host closes the window while the fetch is still waiting for the server.
-    std::thread server(
-        [&]
-        {
-            juce::Thread::sleep(50);
-            release.signal();
-        });
+    const auto start = std::chrono::steady_clock::now();
     editor.reset();
-    server.join();
-    EXPECT_TRUE(fetched);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count(),
+              500);
 
-    // The answer was posted to the message thread; delivering it must not reach the dead editor.
+    ASSERT_TRUE(pumpUntil([&] { return fetchEnded->load(); }, 10000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(shown, 0);
 }

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -222,6 +224,67 @@ TEST_P(HostedEditor, OpensAndClosesFiveTimesWhileAudioRunsWithAutomation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An LV2 host saves and restores on a thread of its own while its UI thread, which drives the
+// window's message loop through the idle calls, is busy for over a second at a time: the state
+// calls must neither wait for it nor lose anything, and the window keeps working meanwhile.
+using HostedLV2Editor = HostedEditor;
+
+TEST_P(HostedLV2Editor, StateCallsOnAHostThreadNeverWaitForABusyWindow)
+{
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    auto parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), 48);
+    parameters[16]->setValue(0.25f); // saturation drive, delivered with the next block
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    instance->processBlock(buffer, midi);
+    juce::MemoryBlock saved;
+    instance->getStateInformation(saved);
+    parameters[16]->setValue(0.75f);
+    instance->processBlock(buffer, midi);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::atomic<juce::int64> longestMs{0};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 40; ++i)
+            {
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                juce::MemoryBlock blob;
+                instance->getStateInformation(blob);
+                instance->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                const auto took =
+                    static_cast<juce::int64>(juce::Time::getMillisecondCounterHiRes() - start);
+                longestMs = std::max(longestMs.load(), took);
+                ++rounds;
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+            done = true;
+        });
+    // The UI thread: a short while of idle calls, then busy.
+    while (!done)
+    {
+        pump(150);
+        if (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    }
+    host.join();
+
+    EXPECT_EQ(rounds.load(), 40);
+    EXPECT_LT(longestMs.load(), 600);
+    instance->processBlock(buffer, midi);
+    EXPECT_NEAR(parameters[16]->getValue(), 0.25f, 1e-6f);
+    pump(200);
+    EXPECT_EQ(editor->getWidth(), designWidth);
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(LV2, HostedLV2Editor, ::testing::Values(formatCases[1]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::optional<juce::Rectangle<int>> findWindow(const char* name)

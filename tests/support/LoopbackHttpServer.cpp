@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace zv::test
@@ -133,6 +134,9 @@ void LoopbackHttpServer::answer(int connection)
             reply = Reply{404, "Not Found", {}, "not found", true};
     }
 
+    if (!pause(reply.silentMs, connection))
+        return;
+
     std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
     head += "Server: corvane-test\r\n";
     for (const auto& [name, value] : reply.headers)
@@ -140,8 +144,33 @@ void LoopbackHttpServer::answer(int connection)
     if (reply.sendContentLength)
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    sendAll(connection, head + reply.body);
+    if (reply.byteIntervalMs <= 0)
+    {
+        sendAll(connection, head + reply.body);
+    }
+    else
+    {
+        sendAll(connection, head);
+        for (const char byte : reply.body)
+            if (!pause(reply.byteIntervalMs, connection) ||
+                ::send(connection, &byte, 1, MSG_NOSIGNAL) != 1)
+                return;
+    }
     ::shutdown(connection, SHUT_WR);
+}
+
+bool LoopbackHttpServer::pause(int milliseconds, int connection) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        char byte = 0;
+        if (stopping || ::recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0)
+            return false;
+        if (std::chrono::steady_clock::now() >= end)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 } // namespace zv::test

@@ -1,5 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests: fixed replies by path, one connection at a
-// time, "Connection: close" on every reply.
+// time, "Connection: close" on every reply. A reply may keep the client waiting: silent for a
+// while, or its body a byte at a time (either ends early when the client hangs up or the server
+// stops).
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,10 @@ public:
         std::string body;
         // Without a length the body ends when the connection closes.
         bool sendContentLength = true;
+        // Nothing at all is sent for this long after the request.
+        int silentMs = 0;
+        // The body goes out one byte per interval.
+        int byteIntervalMs = 0;
     };
 
     LoopbackHttpServer();
@@ -43,6 +49,8 @@ public:
 private:
     void serve();
     void answer(int connection);
+    // Waits; false as soon as the server stops or the client hangs up.
+    bool pause(int milliseconds, int connection) const;
 
     int listener = -1;
     int port = 0;
