@@ -1,0 +1,365 @@
+// The built LV2 bundle in Debian's jalv, a host nobody here wrote: the console host and jalv.gtk3
+// with the plug-in's own window on a virtual display, each on a JACK server of its own (the dummy
+// backend) that the test starts and stops. Audio goes through JACK frame-aligned and freewheeling;
+// states are the folders jalv itself saves and loads with -l.
+#include "core/CorvaneProcessor.h"
+#include "tests/hosted/ChildProgram.h"
+#include "tests/hosted/JackPlayer.h"
+#include "tests/hosted/JackServer.h"
+#include "tests/hosted/VirtualDisplay.h"
+#include "tests/hosted/VirtualScreen.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+using zv::test::Channels;
+using zv::test::ChildProgram;
+using zv::xq::corvane::v1::CorvaneProcessor;
+using namespace std::chrono_literals;
+
+constexpr int latency = 4096; // at 48 kHz
+constexpr int designWidth = 765, designHeight = 597;
+const std::string pluginUri = CORVANE_LV2_URI;
+
+struct Comparison
+{
+    std::size_t mismatches = 0;
+    long first = -1;
+    float largest = 0.0f;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Comparison& c)
+{
+    return stream << c.mismatches << " samples differ, first at " << c.first << ", largest by " << c.largest;
+}
+
+// Sample for sample, `output` from `from` on against `expected` delayed by `delay`.
+Comparison compare(const Channels& output, const Channels& expected, long delay, long from = 0)
+{
+    Comparison result;
+    for (std::size_t c = 0; c < output.size(); ++c)
+        for (long i = from; i < static_cast<long>(output[c].size()); ++i)
+        {
+            const long source = i - delay;
+            const float wanted = source >= 0 && source < static_cast<long>(expected[c].size())
+                                     ? expected[c][static_cast<std::size_t>(source)]
+                                     : 0.0f;
+            const float got = output[c][static_cast<std::size_t>(i)];
+            if (got != wanted)
+            {
+                if (result.mismatches++ == 0)
+                    result.first = i;
+                result.largest = std::max(result.largest, std::abs(got - wanted));
+            }
+        }
+    return result;
+}
+
+// Bass notes from partials 2 to 8 over a weak fundamental, then silence for the delayed tail.
+Channels bassNotes(double seconds)
+{
+    const double rate = zv::test::JackServer::sampleRate;
+    const auto sounding = static_cast<std::size_t>(rate * seconds);
+    Channels channels(2, std::vector<float>(sounding + latency, 0.0f));
+    const double notes[] = {41.2, 55.0, 49.0, 36.7};
+    for (std::size_t i = 0; i < sounding; ++i)
+    {
+        const double t = static_cast<double>(i % 24000) / rate;
+        const double f0 = notes[(i / 24000) % std::size(notes)];
+        const double envelope = std::min(1.0, t * 200.0) * std::exp(-3.0 * t);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            double v = 0.0;
+            for (int k = 1; k <= 8; ++k)
+                v += (k == 1 ? 0.03 : 0.3 / k) * std::sin(juce::MathConstants<double>::twoPi * f0 * k * t + 0.3 * k * c);
+            channels[c][i] = static_cast<float>(0.5 * envelope * v);
+        }
+    }
+    return channels;
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// A host state as the plug-in writes it, from a processor with these plain values; `edit` may
+// change the tree before it is written.
+juce::MemoryBlock pluginState(const Settings& settings,
+                              const std::function<void(juce::ValueTree&)>& edit = {})
+{
+    CorvaneProcessor processor;
+    for (const auto& [identifier, value] : settings)
+    {
+        auto* parameter = processor.valueTreeState.getParameter(identifier);
+        EXPECT_NE(parameter, nullptr) << identifier;
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    }
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    if (edit)
+    {
+        auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
+        edit(tree);
+        blob.reset();
+        juce::MemoryOutputStream stream(blob, false);
+        tree.writeToStream(stream);
+    }
+    return blob;
+}
+
+// A state folder as jalv saves one (and loads with -l) holding the plug-in's state string.
+void writeStateFolder(const juce::File& stateFolder, const juce::MemoryBlock& blob)
+{
+    stateFolder.createDirectory();
+    const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
+    stateFolder.getChildFile("manifest.ttl")
+        .replaceWithText(prefixes + "<state.ttl>\n\tlv2:appliesTo <" + pluginUri +
+                         "> ;\n\ta pset:Preset ;\n\trdfs:seeAlso <state.ttl> .\n");
+    stateFolder.getChildFile("state.ttl")
+        .replaceWithText(prefixes + "<>\n\ta pset:Preset ;\n\tlv2:appliesTo <" + pluginUri +
+                         "> ;\n\tstate:state [\n\t\t<" + pluginUri + ":StateString> \"" +
+                         blob.toBase64Encoding() + "\"\n\t] .\n");
+}
+
+Channels readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    Channels channels;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        channels.emplace_back(buffer.getReadPointer(c), buffer.getReadPointer(c) + buffer.getNumSamples());
+    return channels;
+}
+
+bool writeWav(const juce::File& file, const Channels& channels)
+{
+    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()), static_cast<int>(channels[0].size()));
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), buffer.getNumSamples());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        file.createOutputStream().release(), zv::test::JackServer::sampleRate, 2, 32, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+class Jalv : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = home.getFolder();
+        server = std::make_unique<zv::test::JackServer>(path("jackd.log"));
+        ASSERT_TRUE(server->ready()) << "no JACK server, see " << path("jackd.log");
+    }
+
+    std::string path(const std::string& name) const
+    {
+        return folder.getChildFile(name).getFullPathName().toStdString();
+    }
+
+    // jalv with the plug-in; `window`: jalv.gtk3 showing the plug-in's own window. Its output
+    // (with `-d`, the messages between plug-in and window) goes to <client>.log.
+    std::unique_ptr<ChildProgram> startJalv(const std::string& client, bool window,
+                                            std::vector<std::string> options = {})
+    {
+        ChildProgram::Options run;
+        if (window)
+            run.arguments = {"jalv.gtk3", "--jack-name=" + client, "--exact-jack-name"};
+        else
+            run.arguments = {"jalv", "-n", client, "-x"};
+        run.arguments.insert(run.arguments.end(), options.begin(), options.end());
+        run.arguments.push_back(pluginUri);
+        run.environment = {{"JACK_DEFAULT_SERVER", server->name()},
+                           {"LV2_PATH", juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString()},
+                           // No desktop session here: GTK keeps its settings in memory.
+                           {"GSETTINGS_BACKEND", "memory"},
+                           {"NO_AT_BRIDGE", "1"}};
+        run.outputFile = path(client + ".log");
+        // The console host reads commands until its input ends.
+        run.pipeInput = !window;
+        return std::make_unique<ChildProgram>(run);
+    }
+
+    // The input through the plug-in in jalv, from the first frame of a cycle.
+    std::optional<Channels> playThrough(const std::string& client, const Channels& input)
+    {
+        zv::test::JackPlayer player(server->name(), 2);
+        if (!player.connectTo(client, "audio_in_", "audio_out_", 15s))
+            return std::nullopt;
+        auto output = player.play(input, 60s);
+        reportedLatency = player.latencyReportedBy(client);
+        return output;
+    }
+
+    // corvane-render on the same input with these values, the latency kept and JACK's period as
+    // its block.
+    Channels render(const Channels& input, const Settings& settings)
+    {
+        const auto inputFile = folder.getChildFile("input.wav");
+        const auto outputFile = folder.getChildFile("rendered.wav");
+        if (!writeWav(inputFile, input))
+            return {};
+        juce::StringArray command{CORVANE_RENDER_PATH, inputFile.getFullPathName(), outputFile.getFullPathName(),
+                                  "--raw", "--block", juce::String(zv::test::JackServer::periodSize)};
+        for (const auto& [identifier, value] : settings)
+            command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
+        juce::ChildProcess tool;
+        if (!tool.start(command))
+            return {};
+        const auto text = tool.readAllProcessOutput();
+        if (!tool.waitForProcessToFinish(60000) || tool.getExitCode() != 0)
+        {
+            ADD_FAILURE() << text;
+            return {};
+        }
+        return readWav(outputFile);
+    }
+
+    std::string log(const std::string& client) const
+    {
+        return juce::File(path(client + ".log")).loadFileAsString().toStdString();
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    zv::test::TemporaryHome home;
+    juce::File folder;
+    std::unique_ptr<zv::test::JackServer> server;
+    std::pair<unsigned, unsigned> reportedLatency;
+};
+
+TEST_F(Jalv, PlaysTheInputDelayedByTheLatencyItReports)
+{
+    auto jalv = startJalv("corvane", false);
+    const auto input = bassNotes(2.0);
+    const auto output = playThrough("corvane", input);
+    ASSERT_TRUE(output.has_value()) << log("corvane");
+
+    // jalv reads the plug-in's latency port and tells JACK.
+    EXPECT_EQ(reportedLatency.first, static_cast<unsigned>(latency));
+    EXPECT_EQ(reportedLatency.second, static_cast<unsigned>(latency));
+    // At the defaults the output is the input, delayed by exactly that latency, bit for bit.
+    const auto delayed = compare(*output, input, latency, latency);
+    EXPECT_EQ(delayed.mismatches, 0u) << delayed;
+    EXPECT_TRUE(jalv->running());
+}
+
+// jalv.gtk3, with the plug-in's own window, on a virtual display of the size the window was
+// tried on.
+class JalvWindow : public Jalv
+{
+protected:
+    void SetUp() override
+    {
+        screen = std::make_unique<zv::test::VirtualScreen>(1920, 1200);
+        ASSERT_TRUE(screen->ready()) << "no virtual display";
+        zv::test::installXErrorHandler();
+        zv::test::resetXErrorCount();
+        Jalv::SetUp();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(zv::test::xErrorCount(), 0);
+    }
+
+    // The plug-in's window once jalv shows it: the first window of that size under jalv's.
+    static std::optional<zv::test::ScreenArea> awaitWindowOfSize(int width, int height)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (const auto area = zv::test::findWindowOfSize(width, height))
+                return area;
+            std::this_thread::sleep_for(100ms);
+        }
+        return std::nullopt;
+    }
+
+    // File › Save in jalv's menu, as a user does it: Ctrl+S over jalv's own menu bar (keys go
+    // where the pointer is), the folder's path typed into the dialog, Return.
+    bool saveState(const juce::File& target)
+    {
+        const auto window = zv::test::findTopLevelWindow("Corvane");
+        if (!window)
+            return false;
+        zv::test::movePointer(window->x + 300, window->y + 10);
+        zv::test::pressKey("s", true);
+        std::optional<zv::test::ScreenArea> dialog;
+        for (int i = 0; i < 50 && !dialog; ++i, std::this_thread::sleep_for(100ms))
+            dialog = zv::test::findTopLevelWindow("Save State");
+        if (!dialog)
+            return false;
+        zv::test::movePointer(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2);
+        zv::test::typeText(target.getFullPathName().toStdString());
+        // The first Return may only close the name's completion list.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            zv::test::pressKey("Return", false);
+            for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms))
+                if (target.getChildFile("state.ttl").existsAsFile())
+                    return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<zv::test::VirtualScreen> screen;
+};
+
+TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
+{
+    auto jalv = startJalv("corvane", true);
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    std::this_thread::sleep_for(500ms);
+    const auto pixels = zv::test::grabScreen(*window);
+    const auto background = std::count(pixels.begin(), pixels.end(), 0x02243bu);
+    EXPECT_GT(background, 10000) << "the product window is drawn";
+    EXPECT_TRUE(jalv->running());
+}
+
+// A state that jalv saved itself, loaded with -l, plays as corvane-render plays its values.
+TEST_F(JalvWindow, PlaysAStateItSavedAsTheRenderToolPlaysItsValues)
+{
+    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -9.0f}, {"sub_drive_A", 25.0f},
+                               {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},     {"sat_lowpass", 250.0f},
+                               {"output_gain_dB", -1.5f}};
+    const auto given = folder.getChildFile("given");
+    writeStateFolder(given, pluginState(settings));
+    const auto saved = folder.getChildFile("saved");
+    {
+        auto jalv = startJalv("saving", true, {"--load=" + given.getFullPathName().toStdString()});
+        ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("saving");
+        ASSERT_TRUE(saveState(saved)) << log("saving");
+    }
+    ASSERT_TRUE(saved.getChildFile("manifest.ttl").existsAsFile());
+
+    auto jalv = startJalv("loaded", false, {"-l", saved.getFullPathName().toStdString()});
+    const auto input = bassNotes(3.0);
+    const auto output = playThrough("loaded", input);
+    ASSERT_TRUE(output.has_value()) << log("loaded");
+    const auto rendered = render(input, settings);
+    ASSERT_EQ(rendered.size(), 2u);
+    const auto againstRender = compare(*output, rendered, 0);
+    EXPECT_EQ(againstRender.mismatches, 0u) << againstRender;
+    // The values took effect: the output is not merely the delayed input.
+    EXPECT_GT(compare(*output, input, latency).largest, 0.01f);
+}
+
+} // namespace
