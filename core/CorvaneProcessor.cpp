@@ -143,46 +143,58 @@ void CorvaneProcessor::stateWasApplied(juce::ValueTree)
     sendChangeMessage();
 }
 
-void CorvaneProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+std::array<bool, CorvaneProcessor::numColumns> CorvaneProcessor::mutesOf(const MuteSolo& buttons)
 {
-    if (tree.hasType(presetStateType) && tree.getParent() == valueTreeState.state)
+    bool anySolo = false;
+    for (const bool solo : buttons.solo)
+        anySolo = anySolo || solo;
+    std::array<bool, numColumns> mutes{};
+    for (std::size_t column = 0; column < mutes.size(); ++column)
+        mutes[column] = buttons.mute[column] || (anySolo && !buttons.solo[column]);
+    return mutes;
+}
+
+CorvaneProcessor::MuteSolo CorvaneProcessor::getFlags() const
+{
+    MuteSolo flags;
+    for (int column = 0; column < numColumns; ++column)
     {
-        const auto name = property.toString();
-        if (name.startsWith("mute") || name.startsWith("solo"))
-            deriveMuteParameters();
+        const auto index = static_cast<std::size_t>(column);
+        flags.mute[index] = static_cast<bool>(getPresetStateProperty("mute" + juce::String(column)));
+        flags.solo[index] = static_cast<bool>(getPresetStateProperty("solo" + juce::String(column)));
     }
-    IPlugin::valueTreePropertyChanged(tree, property);
+    return flags;
+}
+
+CorvaneProcessor::MuteSolo CorvaneProcessor::getMuteSolo() const
+{
+    const auto flags = getFlags();
+    MuteSolo playing;
+    for (std::size_t column = 0; column < playing.mute.size(); ++column)
+        // As the engine reads it: any value but 0 mutes.
+        playing.mute[column] = parameterByKey[subMuteA + column]->get() != 0.0f;
+    return mutesOf(flags) == playing.mute ? flags : playing;
 }
 
 void CorvaneProcessor::deriveMuteParameters()
 {
-    constexpr int numColumns = 5;
-    const auto flags = valueTreeState.state.getChildWithName(presetStateType);
-    std::array<bool, numColumns> mute{}, solo{};
-    bool anySolo = false;
+    const auto mutes = mutesOf(getFlags());
     for (int column = 0; column < numColumns; ++column)
     {
-        const auto index = static_cast<std::size_t>(column);
-        mute[index] = static_cast<bool>(flags.getProperty("mute" + juce::String(column)));
-        solo[index] = static_cast<bool>(flags.getProperty("solo" + juce::String(column)));
-        anySolo = anySolo || solo[index];
-    }
-
-    for (int column = 0; column < numColumns; ++column)
-    {
-        const auto index = static_cast<std::size_t>(column);
-        const float value = (mute[index] || (anySolo && !solo[index])) ? 1.0f : 0.0f;
+        const float value = mutes[static_cast<std::size_t>(column)] ? 1.0f : 0.0f;
         auto* parameter = parameterByKey[static_cast<std::size_t>(subMuteA + column)];
-        if (parameter->get() != value)
-            static_cast<juce::AudioProcessorParameter*>(parameter)->setValue(parameter->convertTo0to1(value));
-
-        // The value-tree state learns of a plain setValue only through its tree: its own copy is
-        // set first, so that the tree write below does not come back as a host-notified change.
-        if (auto* raw = valueTreeState.getRawParameterValue(parameter->paramID))
-            raw->store(value);
+        if (parameter->get() == value)
+            continue;
+        parameter->beginChangeGesture();
+        // Written into the tree without undo: the value-tree state passes it on to the parameter
+        // and the host. A tree still holding the value (automation not yet written back) would not
+        // notice the write: the parameter is set directly then.
         auto node = valueTreeState.state.getChildWithProperty("id", parameter->paramID);
         if (node.isValid() && !(node.hasProperty("value") && static_cast<float>(node["value"]) == value))
             node.setProperty("value", value, nullptr);
+        else
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        parameter->endChangeGesture();
     }
 }
 

@@ -362,4 +362,46 @@ TEST_F(JalvWindow, PlaysAStateItSavedAsTheRenderToolPlaysItsValues)
     EXPECT_GT(compare(*output, input, latency).largest, 0.01f);
 }
 
+// A state whose mute parameters and column flags disagree, as host automation leaves one: SUB's
+// mute parameter on without its flag, THUMP's "mute" flag and the saturation's "solo" flag with
+// their parameters off. The console host and jalv.gtk3 with the window open play it alike, as
+// corvane-render plays its parameters.
+TEST_F(JalvWindow, PlaysAStateAlikeWithTheWindowOpenAndClosed)
+{
+    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -6.0f}, {"sub_gain_dB_C", -6.0f},
+                               {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},     {"sub_mute_A", 1.0f}};
+    const auto given = folder.getChildFile("given");
+    writeStateFolder(given, pluginState(settings,
+                                        [](juce::ValueTree& tree)
+                                        {
+                                            auto flags = tree.getOrCreateChildWithName("preset_state", nullptr);
+                                            flags.removeAllProperties(nullptr);
+                                            flags.setProperty("mute1", true, nullptr);
+                                            flags.setProperty("solo3", true, nullptr);
+                                            for (const char* id : {"sub_mute_B", "sub_mute_C", "sat_mute", "dry_mute"})
+                                                tree.getChildWithProperty("id", id).setProperty("value", 0.0f, nullptr);
+                                        }));
+    const auto input = bassNotes(2.0);
+    const auto rendered = render(input, settings);
+    ASSERT_EQ(rendered.size(), 2u);
+
+    std::optional<Channels> closed, open;
+    {
+        auto jalv = startJalv("closed", false, {"-l", given.getFullPathName().toStdString()});
+        closed = playThrough("closed", input);
+        ASSERT_TRUE(closed.has_value()) << log("closed");
+    }
+    {
+        auto jalv = startJalv("open", true, {"--load=" + given.getFullPathName().toStdString()});
+        ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("open");
+        std::this_thread::sleep_for(300ms);
+        open = playThrough("open", input);
+        ASSERT_TRUE(open.has_value()) << log("open");
+    }
+    const auto closedAgainstRender = compare(*closed, rendered, 0);
+    EXPECT_EQ(closedAgainstRender.mismatches, 0u) << "window closed: " << closedAgainstRender;
+    const auto openAgainstRender = compare(*open, rendered, 0);
+    EXPECT_EQ(openAgainstRender.mismatches, 0u) << "window open: " << openAgainstRender;
+}
+
 } // namespace
