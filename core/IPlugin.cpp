@@ -93,6 +93,10 @@ void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
         target.removeChild(target.getNumChildren() - 1, nullptr);
 }
 
+// What a host needs to hear when the sound or the stored state changed outside the parameters, so
+// that it marks its session modified (hosts learn of parameter changes on their own).
+const auto stateChanged = juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
+
 } // namespace
 
 const juce::Identifier IPlugin::presetCurrentProperty{"preset_current"};
@@ -281,7 +285,7 @@ bool IPlugin::loadPreset(const juce::String& path)
     prepareIncomingState(tree);
     applyState(tree.createCopy(), false, true);
     makePresetCurrent(file, tree);
-    updateHostDisplay();
+    updateHostDisplay(stateChanged);
     return true;
 }
 
@@ -330,6 +334,7 @@ void IPlugin::copyStateToOther()
     abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
     abState = 0;
     undoManager.sendChangeMessage();
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::swapABState()
@@ -339,7 +344,7 @@ void IPlugin::swapABState()
     valueTreeState.copyState();
     undoManager.beginNewTransaction();
     undoManager.perform(new UndoableSymmetricFunction([this] { exchangeWithOther(); }));
-    updateHostDisplay();
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::exchangeWithOther()
@@ -383,8 +388,11 @@ void IPlugin::updateSoftBypassMirror()
 void IPlugin::setSoftBypass(bool shouldBeBypassed)
 {
     const MessageThreadLock messageThread;
+    const bool changes = !valueTreeState.state.hasProperty(softBypassProperty) || softBypass.get() != shouldBeBypassed;
     softBypass = shouldBeBypassed;
     updateSoftBypassMirror();
+    if (changes)
+        updateHostDisplay(stateChanged);
 }
 
 void IPlugin::addPluginListener(Listener* listener)
@@ -410,8 +418,10 @@ void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::v
 {
     const MessageThreadLock messageThread;
     auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
-    if (flags.isValid())
-        flags.setProperty(name, value, nullptr);
+    if (!flags.isValid() || (flags.hasProperty(name) && flags[name] == value))
+        return;
+    flags.setProperty(name, value, nullptr);
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::prepareIncomingState(juce::ValueTree&)

@@ -24,6 +24,8 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int designWidth = 765, designHeight = 597;
+// The soft-bypass button's centre in the window at its design size.
+constexpr juce::Point<int> softBypassCentre{326, 34};
 
 struct FormatCase
 {
@@ -323,6 +325,37 @@ TEST_P(HostedEditor, PlaysAlikeWithTheWindowOpenAndClosed)
     pump(100);
     EXPECT_EQ(valuesOf(*open), valuesOf(*instance)) << "closing the window changed a parameter";
     open->releaseResources();
+}
+
+// Soft bypass is no parameter: a click on it in the plug-in's window tells the host that the
+// plug-in's state changed (the VST3 plug-in marks the host's project dirty, the LV2 plug-in sends
+// state:StateChanged with its next block).
+TEST_P(HostedEditor, ASoftBypassClickTellsTheHostItsStateChanged)
+{
+    struct Recorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            notices += details.nonParameterStateChanged ? 1 : 0;
+        }
+        std::atomic<int> notices{0};
+    } host;
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    renderBass(*instance, 0.05);
+    pump(200);
+    instance->addListener(&host);
+    const auto origin = editor->getScreenPosition();
+    zv::test::click(origin.x + softBypassCentre.x, origin.y + softBypassCentre.y);
+    for (int i = 0; i < 40 && host.notices == 0; ++i)
+    {
+        renderBass(*instance, 0.02);
+        pump(25);
+    }
+    instance->removeListener(&host);
+    EXPECT_GE(host.notices.load(), 1);
+    editor.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),

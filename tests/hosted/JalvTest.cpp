@@ -30,6 +30,9 @@ using namespace std::chrono_literals;
 
 constexpr int latency = 4096; // at 48 kHz
 constexpr int designWidth = 765, designHeight = 597;
+// Button centres in the window at its design size: soft bypass, and SUB's "M".
+constexpr int softBypassX = 326, softBypassY = 34;
+constexpr int subMuteX = 122, subMuteY = 420;
 const std::string pluginUri = CORVANE_LV2_URI;
 
 struct Comparison
@@ -180,10 +183,12 @@ protected:
                                             std::vector<std::string> options = {})
     {
         ChildProgram::Options run;
+        // Line by line into the log, so that the test reads the messages as they come.
+        run.arguments = {"stdbuf", "-oL"};
         if (window)
-            run.arguments = {"jalv.gtk3", "--jack-name=" + client, "--exact-jack-name"};
+            run.arguments.insert(run.arguments.end(), {"jalv.gtk3", "--jack-name=" + client, "--exact-jack-name"});
         else
-            run.arguments = {"jalv", "-n", client, "-x"};
+            run.arguments.insert(run.arguments.end(), {"jalv", "-n", client, "-x"});
         run.arguments.insert(run.arguments.end(), options.begin(), options.end());
         run.arguments.push_back(pluginUri);
         run.environment = {{"JACK_DEFAULT_SERVER", server->name()},
@@ -332,6 +337,40 @@ TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
     const auto background = std::count(pixels.begin(), pixels.end(), 0x02243bu);
     EXPECT_GT(background, 10000) << "the product window is drawn";
     EXPECT_TRUE(jalv->running());
+}
+
+// Clicks on what is no parameter reach jalv as "the state changed" (so that a host marks its
+// session modified): soft bypass, and SUB's mute button, which also sets its mute parameter.
+TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
+{
+    auto jalv = startJalv("corvane", true, {"--dump"});
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    std::this_thread::sleep_for(500ms);
+    const auto messages = [&](const std::string& what)
+    {
+        const auto text = log("corvane");
+        std::size_t count = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++count;
+        return count;
+    };
+    const auto awaitMore = [&](const std::string& what, std::size_t than)
+    {
+        for (int i = 0; i < 50 && messages(what) <= than; ++i)
+            std::this_thread::sleep_for(100ms);
+        return messages(what);
+    };
+
+    // The mute first: soft bypass lays its layer over every other control.
+    const auto before = messages("StateChanged");
+    zv::test::click(window->x + subMuteX, window->y + subMuteY);
+    EXPECT_GT(awaitMore(":sub_mute_A>", 0), 0u) << "the mute parameter\n" << log("corvane");
+    EXPECT_GT(awaitMore("StateChanged", before), before) << "after the mute click";
+
+    const auto afterMute = messages("StateChanged");
+    zv::test::click(window->x + softBypassX, window->y + softBypassY);
+    EXPECT_GT(awaitMore("StateChanged", afterMute), afterMute) << "after the soft-bypass click";
 }
 
 // A state that jalv saved itself, loaded with -l, plays as corvane-render plays its values.
