@@ -61,6 +61,17 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int)
     if (latency != getLatencySamples())
         setLatencySamples(latency);
     sendChangeMessage();
+
+    // JUCE's LV2 wrapper listens to the parameters only once it has built the processor, sends a
+    // host only the values it heard change, and answers no patch:Get: without this a fresh
+    // instance would never report its values. It prepares the processor right after building it;
+    // its first run() then sends them all.
+    if (wrapperType == wrapperType_LV2 && !parameterValuesAnnounced)
+    {
+        parameterValuesAnnounced = true;
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+    }
 }
 
 void CorvaneProcessor::releaseResources()

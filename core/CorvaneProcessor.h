@@ -111,6 +111,9 @@ private:
     std::optional<zv::corvane::v1::StaticParameters> refusedParameters;
     std::array<bool, 3> reportedFailures{};
 
+    // Whether an LV2 host has been sent every parameter value once.
+    bool parameterValuesAnnounced = false;
+
     // The parameters by key, for the block path's reads.
     std::array<juce::AudioParameterFloat*, numParameters> parameterByKey{};
 

@@ -3,6 +3,7 @@
 // backend) that the test starts and stops. Audio goes through JACK frame-aligned and freewheeling;
 // states are the folders jalv itself saves and loads with -l.
 #include "core/CorvaneProcessor.h"
+#include "core/ParameterTable.h"
 #include "tests/hosted/ChildProgram.h"
 #include "tests/hosted/JackPlayer.h"
 #include "tests/hosted/JackServer.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -337,6 +339,45 @@ TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
     const auto background = std::count(pixels.begin(), pixels.end(), 0x02243bu);
     EXPECT_GT(background, 10000) << "the product window is drawn";
     EXPECT_TRUE(jalv->running());
+}
+
+// The values a plug-in sent, by parameter identifier, as jalv's message dump shows them
+// ("patch:property <URI:identifier>" then "patch:value "V"").
+std::map<std::string, float> reportedValues(const std::string& dump)
+{
+    std::map<std::string, float> values;
+    const std::string property = "patch:property <" + pluginUri + ":";
+    for (auto at = dump.find(property); at != std::string::npos; at = dump.find(property, at + 1))
+    {
+        const auto idStart = at + property.size();
+        const auto idEnd = dump.find('>', idStart);
+        const auto valueStart = dump.find("patch:value \"", idEnd);
+        if (idEnd == std::string::npos || valueStart == std::string::npos)
+            break;
+        values[dump.substr(idStart, idEnd - idStart)] = std::stof(dump.substr(valueStart + 13));
+    }
+    return values;
+}
+
+// A fresh instance tells its host every value from the start, not only after a state is loaded:
+// jalv asks for them (patch:Get) when it starts, and a host that shows the controls needs them.
+TEST_F(JalvWindow, ReportsEveryParameterValueFromTheStart)
+{
+    auto jalv = startJalv("corvane", true, {"--dump"});
+    ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("corvane");
+    const auto& definitions = zv::xq::corvane::v1::parameterDefinitions();
+    auto values = reportedValues(log("corvane"));
+    for (int i = 0; i < 50 && values.size() < definitions.size(); ++i, std::this_thread::sleep_for(100ms))
+        values = reportedValues(log("corvane"));
+    EXPECT_EQ(values.size(), definitions.size());
+    for (const auto& definition : definitions)
+    {
+        const auto found = values.find(definition.identifier);
+        if (found != values.end())
+        {
+            EXPECT_NEAR(found->second, definition.defaultValue, 1e-4f) << definition.identifier;
+        }
+    }
 }
 
 // Clicks on what is no parameter reach jalv as "the state changed" (so that a host marks its
