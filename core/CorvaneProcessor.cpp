@@ -128,7 +128,8 @@ void CorvaneProcessor::setCurrentProgram(int)
 
 const juce::String CorvaneProcessor::getProgramName(int)
 {
-    return {};
+    // Hosts list the one program as a preset; choosing it keeps whatever the plug-in holds.
+    return "Current Setting";
 }
 
 void CorvaneProcessor::changeProgramName(int, const juce::String&)

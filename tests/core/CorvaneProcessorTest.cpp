@@ -111,7 +111,7 @@ TEST_F(CorvaneProcessorTest, FixedAnswersAndBusesEnabledFromTheStart)
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(0), "Current Setting"); // hosts list it as a preset
     EXPECT_FALSE(processor.hasEditor()); // programs without a window link no editor
     EXPECT_EQ(processor.getParameters().size(), 48);
     EXPECT_EQ(processor.getTotalNumInputChannels(), 2);
