@@ -341,6 +341,35 @@ TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
     EXPECT_TRUE(jalv->running());
 }
 
+// jalv.gtk3 gives the plug-in whatever area its window has. In one far wider than the window's
+// proportions the whole editor shows inside it (the rest is the wrapper's black), rather than
+// scaled from the width alone and cut off at the bottom.
+TEST_F(JalvWindow, FitsTheWindowInsideAnAreaOutOfItsProportions)
+{
+    auto jalv = startJalv("corvane", true);
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    const auto menuHeight = window->y; // jalv's menu bar above the plug-in
+    ASSERT_TRUE(zv::test::resizeTopLevelWindow("Corvane", 1600, 700 + menuHeight));
+    const auto area = awaitWindowOfSize(1600, 700);
+    ASSERT_TRUE(area.has_value());
+    std::this_thread::sleep_for(1000ms);
+    const auto pixels = zv::test::grabScreen(*area);
+    ASSERT_EQ(pixels.size(), 1600u * 700u);
+    int right = -1, bottom = -1;
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 1600; ++x)
+            if (pixels[static_cast<std::size_t>(y * 1600 + x)] == 0x02243bu)
+            {
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    // 897 x 700 in the window's proportions; the background shows near both of its edges.
+    EXPECT_GT(right, 860);
+    EXPECT_LT(right, 897);
+    EXPECT_GT(bottom, 660);
+}
+
 // The values a plug-in sent, by parameter identifier, as jalv's message dump shows them
 // ("patch:property <URI:identifier>" then "patch:value "V"").
 std::map<std::string, float> reportedValues(const std::string& dump)

@@ -237,6 +237,28 @@ void click(int x, int y)
         });
 }
 
+void drag(int fromX, int fromY, int toX, int toY)
+{
+    withDisplay(
+        [&](Display* display)
+        {
+            XTestFakeMotionEvent(display, -1, fromX, fromY, CurrentTime);
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XFlush(display);
+            pause();
+            constexpr int steps = 20;
+            for (int step = 1; step <= steps; ++step)
+            {
+                XTestFakeMotionEvent(display, -1, fromX + (toX - fromX) * step / steps,
+                                     fromY + (toY - fromY) * step / steps, CurrentTime);
+                XFlush(display);
+                pause();
+            }
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            return true;
+        });
+}
+
 void pressKey(const std::string& keysymName, bool withControl)
 {
     withDisplay(

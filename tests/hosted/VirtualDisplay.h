@@ -39,6 +39,8 @@ bool resizeTopLevelWindow(const std::string& name, int width, int height);
 // (an X keysym name, "Return", "s") with Control held or not, and plain ASCII text typed.
 void movePointer(int x, int y);
 void click(int x, int y);
+// The left button pressed at one position, the pointer moved in steps to another, released.
+void drag(int fromX, int fromY, int toX, int toY);
 void pressKey(const std::string& keysymName, bool withControl);
 void typeText(const std::string& text);
 
