@@ -46,7 +46,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts)
 }
 } // namespace
 
-ChildProgram::ChildProgram(const Options& options)
+ChildProgram::ChildProgram(const Options& options) : grace(options.grace)
 {
     // Everything the child needs is prepared here: between fork and exec a threaded process may
     // only make async-signal-safe calls.
@@ -55,6 +55,7 @@ ChildProgram::ChildProgram(const Options& options)
     const auto argv = pointersTo(arguments);
     const auto envp = pointersTo(environment);
     const pid_t parent = ::getpid();
+    const int deathSignal = options.deathSignal;
 
     const int output = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int input[2] = {-1, -1};
@@ -69,13 +70,14 @@ ChildProgram::ChildProgram(const Options& options)
     }
     const int nullInput = options.pipeInput ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int reportTarget = options.reportDescriptor.value_or(-1);
+    const char* workingDirectory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     pid = ::fork();
     if (pid == 0)
     {
         ::setpgid(0, 0);
         // Gone with the test, even when the test itself crashes.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::prctl(PR_SET_PDEATHSIG, deathSignal);
         if (::getppid() != parent)
             ::_exit(127);
         ::dup2(options.pipeInput ? input[0] : nullInput, STDIN_FILENO);
@@ -87,6 +89,8 @@ ChildProgram::ChildProgram(const Options& options)
             ::dup2(report[1], reportTarget);
         else if (reportTarget >= 0)
             ::fcntl(reportTarget, F_SETFD, 0);
+        if (workingDirectory != nullptr && ::chdir(workingDirectory) != 0)
+            ::_exit(127);
         ::execvpe(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -171,7 +175,7 @@ void ChildProgram::closeInput()
     inputWrite = -1;
 }
 
-void ChildProgram::stop(std::chrono::milliseconds grace)
+void ChildProgram::stop()
 {
     closeInput();
     if (!started() || exitStatus)

@@ -23,11 +23,17 @@ public:
         // Set or replaced in the child's environment.
         std::vector<std::pair<std::string, std::string>> environment;
         std::string outputFile = "/dev/null"; // standard output and error go here
+        std::string workingDirectory;         // empty: ours
         // A pipe the test holds as the program's standard input (a console host ends when its
         // input ends); otherwise /dev/null.
         bool pipeInput = false;
         // A pipe whose write end the program gets as this descriptor (Xvfb -displayfd).
         std::optional<int> reportDescriptor;
+        // What the program gets when the test process dies first: a server that must leave
+        // things clean behind it asks for SIGTERM.
+        int deathSignal = 9; // SIGKILL
+        // How long stop() lets it end after SIGTERM before SIGKILL.
+        std::chrono::milliseconds grace{3000};
     };
 
     explicit ChildProgram(const Options& options);
@@ -44,10 +50,11 @@ public:
     std::string readReport(std::chrono::milliseconds timeout);
     void closeInput();
     // SIGTERM to the group, then SIGKILL when it has not ended within the grace time.
-    void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    void stop();
 
 private:
     pid_t pid = -1;
+    std::chrono::milliseconds grace;
     std::optional<int> exitStatus;
     int inputWrite = -1;
     int reportRead = -1;

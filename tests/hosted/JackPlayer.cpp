@@ -9,11 +9,20 @@ namespace zv::test
 {
 namespace
 {
+// A loaded server may refuse a client for a moment (right after it left freewheeling, say).
 jack_client_t* openClient(const std::string& serverName, const char* name)
 {
-    jack_status_t status{};
-    return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                            &status, serverName.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;)
+    {
+        jack_status_t status{};
+        if (auto* client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                            &status, serverName.c_str()))
+            return client;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 } // namespace
 
@@ -100,7 +109,11 @@ std::optional<Channels> JackPlayer::play(const Channels& input, std::chrono::mil
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     armed = false;
     jack_set_freewheel(player, 0);
-    // The callbacks no longer touch the buffers once they see the player disarmed.
+    // Back to the clock before anyone else joins the server; the callbacks no longer touch the
+    // buffers once they see the player disarmed.
+    const auto back = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (freewheeling && std::chrono::steady_clock::now() < back)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (framesRecorded < length)
         return std::nullopt;

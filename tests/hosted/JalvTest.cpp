@@ -169,9 +169,17 @@ class Jalv : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(screen.ready()) << "no virtual display";
+        zv::test::installXErrorHandler();
+        zv::test::resetXErrorCount();
         folder = home.getFolder();
         server = std::make_unique<zv::test::JackServer>(path("jackd.log"));
         ASSERT_TRUE(server->ready()) << "no JACK server, see " << path("jackd.log");
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(zv::test::xErrorCount(), 0);
     }
 
     std::string path(const std::string& name) const
@@ -182,7 +190,8 @@ protected:
     // jalv with the plug-in; `window`: jalv.gtk3 showing the plug-in's own window. Its output
     // (with `-d`, the messages between plug-in and window) goes to <client>.log.
     std::unique_ptr<ChildProgram> startJalv(const std::string& client, bool window,
-                                            std::vector<std::string> options = {})
+                                            std::vector<std::string> options = {},
+                                            const juce::File& workingDirectory = {})
     {
         ChildProgram::Options run;
         // Line by line into the log, so that the test reads the messages as they come.
@@ -199,6 +208,7 @@ protected:
                            {"GSETTINGS_BACKEND", "memory"},
                            {"NO_AT_BRIDGE", "1"}};
         run.outputFile = path(client + ".log");
+        run.workingDirectory = workingDirectory.getFullPathName().toStdString();
         // The console host reads commands until its input ends.
         run.pipeInput = !window;
         return std::make_unique<ChildProgram>(run);
@@ -244,6 +254,10 @@ protected:
         return juce::File(path(client + ".log")).loadFileAsString().toStdString();
     }
 
+    // A display of its own for every test, the console host's too, and made DISPLAY before JUCE
+    // starts here: JUCE connects to one whenever it can (":0" when none is set), and a foreign one
+    // going away ends the program. 1920 x 1200, the size the window was tried on.
+    zv::test::VirtualScreen screen{1920, 1200};
     juce::ScopedJuceInitialiser_GUI gui;
     zv::test::TemporaryHome home;
     juce::File folder;
@@ -267,25 +281,10 @@ TEST_F(Jalv, PlaysTheInputDelayedByTheLatencyItReports)
     EXPECT_TRUE(jalv->running());
 }
 
-// jalv.gtk3, with the plug-in's own window, on a virtual display of the size the window was
-// tried on.
+// jalv.gtk3, with the plug-in's own window.
 class JalvWindow : public Jalv
 {
 protected:
-    void SetUp() override
-    {
-        screen = std::make_unique<zv::test::VirtualScreen>(1920, 1200);
-        ASSERT_TRUE(screen->ready()) << "no virtual display";
-        zv::test::installXErrorHandler();
-        zv::test::resetXErrorCount();
-        Jalv::SetUp();
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(zv::test::xErrorCount(), 0);
-    }
-
     // The plug-in's window once jalv shows it: the first window of that size under jalv's.
     static std::optional<zv::test::ScreenArea> awaitWindowOfSize(int width, int height)
     {
@@ -300,33 +299,36 @@ protected:
     }
 
     // File › Save in jalv's menu, as a user does it: Ctrl+S over jalv's own menu bar (keys go
-    // where the pointer is), the folder's path typed into the dialog, Return.
-    bool saveState(const juce::File& target)
+    // where the pointer is), a name typed into the dialog, which opens in jalv's working folder,
+    // and Return. Empty when saved, otherwise the step that failed.
+    std::string saveState(const juce::File& target)
     {
         const auto window = zv::test::findTopLevelWindow("Corvane");
         if (!window)
-            return false;
-        zv::test::movePointer(window->x + 300, window->y + 10);
-        zv::test::pressKey("s", true);
+            return "no jalv window";
         std::optional<zv::test::ScreenArea> dialog;
-        for (int i = 0; i < 50 && !dialog; ++i, std::this_thread::sleep_for(100ms))
-            dialog = zv::test::findTopLevelWindow("Save State");
+        for (int attempt = 0; attempt < 3 && !dialog; ++attempt)
+        {
+            zv::test::movePointer(window->x + 300, window->y + 10);
+            zv::test::pressKey("s", true);
+            for (int i = 0; i < 30 && !dialog; ++i, std::this_thread::sleep_for(100ms))
+                dialog = zv::test::findTopLevelWindow("Save State");
+        }
         if (!dialog)
-            return false;
+            return "no Save State dialog";
+        // A plain name: a typed path would have the dialog complete its folders under the typing.
         zv::test::movePointer(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2);
-        zv::test::typeText(target.getFullPathName().toStdString());
-        // The first Return may only close the name's completion list.
+        zv::test::typeText(target.getFileName().toStdString());
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             zv::test::pressKey("Return", false);
             for (int i = 0; i < 20; ++i, std::this_thread::sleep_for(100ms))
                 if (target.getChildFile("state.ttl").existsAsFile())
-                    return true;
+                    return {};
         }
-        return false;
+        return "nothing saved in " + target.getFullPathName().toStdString();
     }
 
-    std::unique_ptr<zv::test::VirtualScreen> screen;
 };
 
 TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
@@ -350,20 +352,34 @@ TEST_F(JalvWindow, FitsTheWindowInsideAnAreaOutOfItsProportions)
     const auto window = awaitWindowOfSize(designWidth, designHeight);
     ASSERT_TRUE(window.has_value()) << log("corvane");
     const auto menuHeight = window->y; // jalv's menu bar above the plug-in
-    ASSERT_TRUE(zv::test::resizeTopLevelWindow("Corvane", 1600, 700 + menuHeight));
-    const auto area = awaitWindowOfSize(1600, 700);
-    ASSERT_TRUE(area.has_value());
-    std::this_thread::sleep_for(1000ms);
-    const auto pixels = zv::test::grabScreen(*area);
-    ASSERT_EQ(pixels.size(), 1600u * 700u);
-    int right = -1, bottom = -1;
-    for (int y = 0; y < 700; ++y)
-        for (int x = 0; x < 1600; ++x)
-            if (pixels[static_cast<std::size_t>(y * 1600 + x)] == 0x02243bu)
-            {
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
+    const auto drawnExtent = [](const zv::test::ScreenArea& area)
+    {
+        const auto pixels = zv::test::grabScreen(area);
+        std::pair<int, int> extent{-1, -1};
+        for (int y = 0; y < area.height; ++y)
+            for (int x = 0; x < area.width; ++x)
+                if (pixels[static_cast<std::size_t>(y * area.width + x)] == 0x02243bu)
+                    extent = {std::max(extent.first, x), std::max(extent.second, y)};
+        return extent;
+    };
+    // The plug-in has drawn itself before its host's area changes.
+    for (int i = 0; i < 50 && drawnExtent(*window).second < designHeight - 10; ++i)
+        std::this_thread::sleep_for(200ms);
+
+    // The furthest pixels of the editor's background, once it has drawn at its new size. jalv may
+    // still be settling the plug-in's first size request and take its own size back: the window
+    // is resized again when it is not the size asked for, and now and then nudged.
+    const zv::test::ScreenArea area{window->x, window->y, 1600, 700};
+    std::pair<int, int> extent{-1, -1};
+    for (int i = 0; i < 60 && extent.second < designHeight; ++i, std::this_thread::sleep_for(200ms))
+    {
+        if (i % 15 == 14)
+            zv::test::resizeTopLevelWindow("Corvane", 1599, 700 + menuHeight);
+        else if (!zv::test::findWindowOfSize(1600, 700))
+            zv::test::resizeTopLevelWindow("Corvane", 1600, 700 + menuHeight);
+        extent = drawnExtent(area);
+    }
+    const auto [right, bottom] = extent;
     // 897 x 700 in the window's proportions; the background shows near both of its edges.
     EXPECT_GT(right, 860);
     EXPECT_LT(right, 897);
@@ -451,11 +467,15 @@ TEST_F(JalvWindow, PlaysAStateItSavedAsTheRenderToolPlaysItsValues)
                                {"output_gain_dB", -1.5f}};
     const auto given = folder.getChildFile("given");
     writeStateFolder(given, pluginState(settings));
-    const auto saved = folder.getChildFile("saved");
+    // In a folder of its own, which jalv works in, so that no other name completes the one typed.
+    const auto saved = folder.getChildFile("by-jalv").getChildFile("state");
+    ASSERT_TRUE(saved.getParentDirectory().createDirectory());
     {
-        auto jalv = startJalv("saving", true, {"--load=" + given.getFullPathName().toStdString()});
+        auto jalv = startJalv("saving", true, {"--load=" + given.getFullPathName().toStdString()},
+                              saved.getParentDirectory());
         ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("saving");
-        ASSERT_TRUE(saveState(saved)) << log("saving");
+        const auto failed = saveState(saved);
+        ASSERT_TRUE(failed.empty()) << failed << "\n" << log("saving");
     }
     ASSERT_TRUE(saved.getChildFile("manifest.ttl").existsAsFile());
 

@@ -1,5 +1,5 @@
-// A virtual X display of its own for one test (Xvfb picks a free display number itself, so tests
-// running side by side never meet), made this process's DISPLAY while it lives.
+// A virtual X display of its own for one test, on a display number that no other test or program
+// holds, made this process's DISPLAY while it lives.
 #pragma once
 
 #include "tests/hosted/ChildProgram.h"
