@@ -36,7 +36,8 @@ int EditorConstrainer::widthInside(int width, int height) const
 
 juce::Rectangle<int> EditorConstrainer::sizeInside(int width, int height) const
 {
-    const int fitting = juce::jlimit(getMinimumWidth(), getMaximumWidth(), widthInside(width, height));
+    const int fitting =
+        juce::jlimit(getMinimumWidth(), getMaximumWidth(), widthInside(width, height));
     return {fitting, heightFor(fitting)};
 }
 
@@ -84,7 +85,8 @@ void EditorConstrainer::limitToDisplay(bool fromWindowPosition)
     const int minimumWidth = static_cast<int>(2.0f * designWidth / 3.0f);
     int maximumWidth = static_cast<int>(2.0f * designWidth);
     if (const auto space = spaceOnDisplay(fromWindowPosition))
-        maximumWidth = juce::jlimit(minimumWidth, maximumWidth, widthInside(space->getWidth(), space->getHeight()));
+        maximumWidth = juce::jlimit(minimumWidth, maximumWidth,
+                                    widthInside(space->getWidth(), space->getHeight()));
     setSizeLimits(minimumWidth, heightFor(minimumWidth), maximumWidth, heightFor(maximumWidth));
 }
 
@@ -97,9 +99,9 @@ void EditorConstrainer::checkBounds(juce::Rectangle<int>& bounds,
     limitToDisplay(true);
     if (editor.resizableCorner != nullptr && editor.resizableCorner->isMouseButtonDown())
     {
-        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits, isStretchingTop,
-                                                      isStretchingLeft, isStretchingBottom,
-                                                      isStretchingRight);
+        juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits,
+                                                      isStretchingTop, isStretchingLeft,
+                                                      isStretchingBottom, isStretchingRight);
         return;
     }
     const auto size = sizeInside(bounds.getWidth(), bounds.getHeight());

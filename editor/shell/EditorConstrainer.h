@@ -36,8 +36,9 @@ public:
     // A drag of the editor's own corner keeps JUCE's way of following the mouse; any other
     // request (a host's area, setBoundsConstrained) is filled inside. Both stay on the display.
     void checkBounds(juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
-                     const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
-                     bool isStretchingBottom, bool isStretchingRight) override;
+                     const juce::Rectangle<int>& limits, bool isStretchingTop,
+                     bool isStretchingLeft, bool isStretchingBottom,
+                     bool isStretchingRight) override;
 
     int heightFor(int width) const;
 

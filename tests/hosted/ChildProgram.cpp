@@ -18,7 +18,8 @@ namespace zv::test
 namespace
 {
 // The child's environment: ours with the options' variables set or replaced.
-std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)
+std::vector<std::string>
+environmentWith(const std::vector<std::pair<std::string, std::string>>& changes)
 {
     std::vector<std::string> result;
     for (char** entry = environ; *entry != nullptr; ++entry)
@@ -57,7 +58,8 @@ ChildProgram::ChildProgram(const Options& options) : grace(options.grace)
     const pid_t parent = ::getpid();
     const int deathSignal = options.deathSignal;
 
-    const int output = ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int output =
+        ::open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int input[2] = {-1, -1};
     int report[2] = {-1, -1};
     if (output < 0 || (options.pipeInput ? ::pipe2(input, O_CLOEXEC) : 0) != 0 ||
@@ -70,7 +72,8 @@ ChildProgram::ChildProgram(const Options& options) : grace(options.grace)
     }
     const int nullInput = options.pipeInput ? -1 : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int reportTarget = options.reportDescriptor.value_or(-1);
-    const char* workingDirectory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    const char* workingDirectory =
+        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     pid = ::fork();
     if (pid == 0)

@@ -16,8 +16,9 @@ jack_client_t* openClient(const std::string& serverName, const char* name)
     for (;;)
     {
         jack_status_t status{};
-        if (auto* client = jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName),
-                                            &status, serverName.c_str()))
+        if (auto* client = jack_client_open(
+                name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                serverName.c_str()))
             return client;
         if (std::chrono::steady_clock::now() >= deadline)
             return nullptr;
@@ -83,8 +84,10 @@ bool JackPlayer::connectTo(const std::string& client, const std::string& inputPr
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (std::size_t c = 0; c < playPorts.size(); ++c)
-        if (jack_connect(player, jack_port_name(playPorts[c]), portName(inputPrefix, c).c_str()) != 0 ||
-            jack_connect(recorder, portName(outputPrefix, c).c_str(), jack_port_name(recordPorts[c])) != 0)
+        if (jack_connect(player, jack_port_name(playPorts[c]), portName(inputPrefix, c).c_str()) !=
+                0 ||
+            jack_connect(recorder, portName(outputPrefix, c).c_str(),
+                         jack_port_name(recordPorts[c])) != 0)
             return false;
     return true;
 }
@@ -126,7 +129,8 @@ std::pair<unsigned, unsigned> JackPlayer::latencyReportedBy(const std::string& c
     // plug-in's latency into the capture range of its inputs and the playback range of its
     // outputs, and passes nothing on to the ports connected to them.
     std::pair<unsigned, unsigned> largest{0, 0};
-    const char** names = jack_get_ports(player, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
+    const char** names =
+        jack_get_ports(player, ("^" + client + ":").c_str(), JACK_DEFAULT_AUDIO_TYPE, 0);
     for (const char** name = names; name != nullptr && *name != nullptr; ++name)
         for (const auto mode : {JackCaptureLatency, JackPlaybackLatency})
         {
@@ -179,7 +183,8 @@ int JackPlayer::recordCycle(unsigned frames, void* data)
     std::size_t end = offset;
     for (std::size_t c = 0; c < self.recordPorts.size(); ++c)
     {
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(self.recordPorts[c], frames));
+        const auto* in =
+            static_cast<const float*>(jack_port_get_buffer(self.recordPorts[c], frames));
         auto& target = self.recorded[c];
         end = std::min(target.size(), offset + frames);
         for (std::size_t i = offset; i < end; ++i)

@@ -2,11 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <chrono>
 #include <thread>
-
 
 namespace zv::test
 {
@@ -17,7 +16,8 @@ bool acceptsClients(const std::string& name)
 {
     jack_status_t status{};
     jack_client_t* probe = jack_client_open(
-        "corvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status, name.c_str());
+        "corvane-probe", static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+        name.c_str());
     if (probe != nullptr)
         jack_client_close(probe);
     return probe != nullptr;
@@ -37,8 +37,11 @@ JackServer::JackServer(const std::string& logFile)
         serverName = "corvane-test-" + std::to_string(slot);
         ChildProgram::Options options;
         // Not realtime: test machines rarely grant it, and the dummy backend needs none.
-        options.arguments = {"jackd", "--no-realtime", "--name", serverName, "-d", "dummy",
-                             "-r", std::to_string(sampleRate), "-p", std::to_string(periodSize)};
+        options.arguments = {"jackd",  "--no-realtime",
+                             "--name", serverName,
+                             "-d",     "dummy",
+                             "-r",     std::to_string(sampleRate),
+                             "-p",     std::to_string(periodSize)};
         options.outputFile = logFile;
         // A server stopped by SIGTERM takes itself out of the registry.
         options.deathSignal = SIGTERM;
@@ -63,7 +66,8 @@ JackServer::JackServer(const std::string& logFile)
         if (!isReady)
             server.reset();
     }
-    jack_set_error_function([](const char* message) { std::fprintf(stderr, "jack: %s\n", message); });
+    jack_set_error_function([](const char* message)
+                            { std::fprintf(stderr, "jack: %s\n", message); });
 }
 
 JackServer::~JackServer()

@@ -46,7 +46,8 @@ struct Comparison
 
 std::ostream& operator<<(std::ostream& stream, const Comparison& c)
 {
-    return stream << c.mismatches << " samples differ, first at " << c.first << ", largest by " << c.largest;
+    return stream << c.mismatches << " samples differ, first at " << c.first << ", largest by "
+                  << c.largest;
 }
 
 // Sample for sample, `output` from `from` on against `expected` delayed by `delay`.
@@ -87,7 +88,8 @@ Channels bassNotes(double seconds)
         {
             double v = 0.0;
             for (int k = 1; k <= 8; ++k)
-                v += (k == 1 ? 0.03 : 0.3 / k) * std::sin(juce::MathConstants<double>::twoPi * f0 * k * t + 0.3 * k * c);
+                v += (k == 1 ? 0.03 : 0.3 / k) *
+                     std::sin(juce::MathConstants<double>::twoPi * f0 * k * t + 0.3 * k * c);
             channels[c][i] = static_cast<float>(0.5 * envelope * v);
         }
     }
@@ -142,26 +144,31 @@ void writeStateFolder(const juce::File& stateFolder, const juce::MemoryBlock& bl
 Channels readWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr)
         return {};
-    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
+                                    static_cast<int>(reader->lengthInSamples));
     reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
     Channels channels;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        channels.emplace_back(buffer.getReadPointer(c), buffer.getReadPointer(c) + buffer.getNumSamples());
+        channels.emplace_back(buffer.getReadPointer(c),
+                              buffer.getReadPointer(c) + buffer.getNumSamples());
     return channels;
 }
 
 bool writeWav(const juce::File& file, const Channels& channels)
 {
-    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()), static_cast<int>(channels[0].size()));
+    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()),
+                                    static_cast<int>(channels[0].size()));
     for (std::size_t c = 0; c < channels.size(); ++c)
         buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), buffer.getNumSamples());
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
         file.createOutputStream().release(), zv::test::JackServer::sampleRate, 2, 32, {}, 0));
-    return writer != nullptr && writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    return writer != nullptr &&
+           writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
 }
 
 class Jalv : public ::testing::Test
@@ -177,10 +184,7 @@ protected:
         ASSERT_TRUE(server->ready()) << "no JACK server, see " << path("jackd.log");
     }
 
-    void TearDown() override
-    {
-        EXPECT_EQ(zv::test::xErrorCount(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(zv::test::xErrorCount(), 0); }
 
     std::string path(const std::string& name) const
     {
@@ -197,16 +201,19 @@ protected:
         // Line by line into the log, so that the test reads the messages as they come.
         run.arguments = {"stdbuf", "-oL"};
         if (window)
-            run.arguments.insert(run.arguments.end(), {"jalv.gtk3", "--jack-name=" + client, "--exact-jack-name"});
+            run.arguments.insert(run.arguments.end(),
+                                 {"jalv.gtk3", "--jack-name=" + client, "--exact-jack-name"});
         else
             run.arguments.insert(run.arguments.end(), {"jalv", "-n", client, "-x"});
         run.arguments.insert(run.arguments.end(), options.begin(), options.end());
         run.arguments.push_back(pluginUri);
-        run.environment = {{"JACK_DEFAULT_SERVER", server->name()},
-                           {"LV2_PATH", juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString()},
-                           // No desktop session here: GTK keeps its settings in memory.
-                           {"GSETTINGS_BACKEND", "memory"},
-                           {"NO_AT_BRIDGE", "1"}};
+        run.environment = {
+            {"JACK_DEFAULT_SERVER", server->name()},
+            {"LV2_PATH",
+             juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString()},
+            // No desktop session here: GTK keeps its settings in memory.
+            {"GSETTINGS_BACKEND", "memory"},
+            {"NO_AT_BRIDGE", "1"}};
         run.outputFile = path(client + ".log");
         run.workingDirectory = workingDirectory.getFullPathName().toStdString();
         // The console host reads commands until its input ends.
@@ -233,8 +240,12 @@ protected:
         const auto outputFile = folder.getChildFile("rendered.wav");
         if (!writeWav(inputFile, input))
             return {};
-        juce::StringArray command{CORVANE_RENDER_PATH, inputFile.getFullPathName(), outputFile.getFullPathName(),
-                                  "--raw", "--block", juce::String(zv::test::JackServer::periodSize)};
+        juce::StringArray command{CORVANE_RENDER_PATH,
+                                  inputFile.getFullPathName(),
+                                  outputFile.getFullPathName(),
+                                  "--raw",
+                                  "--block",
+                                  juce::String(zv::test::JackServer::periodSize)};
         for (const auto& [identifier, value] : settings)
             command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
         juce::ChildProcess tool;
@@ -328,7 +339,6 @@ protected:
         }
         return "nothing saved in " + target.getFullPathName().toStdString();
     }
-
 };
 
 TEST_F(JalvWindow, ShowsThePlugInsWindowAtItsDesignSize)
@@ -412,7 +422,8 @@ TEST_F(JalvWindow, ReportsEveryParameterValueFromTheStart)
     ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("corvane");
     const auto& definitions = zv::xq::corvane::v1::parameterDefinitions();
     auto values = reportedValues(log("corvane"));
-    for (int i = 0; i < 50 && values.size() < definitions.size(); ++i, std::this_thread::sleep_for(100ms))
+    for (int i = 0; i < 50 && values.size() < definitions.size();
+         ++i, std::this_thread::sleep_for(100ms))
         values = reportedValues(log("corvane"));
     EXPECT_EQ(values.size(), definitions.size());
     for (const auto& definition : definitions)
@@ -462,8 +473,9 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
 // A state that jalv saved itself, loaded with -l, plays as corvane-render plays its values.
 TEST_F(JalvWindow, PlaysAStateItSavedAsTheRenderToolPlaysItsValues)
 {
-    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -9.0f}, {"sub_drive_A", 25.0f},
-                               {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},     {"sat_lowpass", 250.0f},
+    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -9.0f},
+                               {"sub_drive_A", 25.0f},   {"sat_gain_dB", -6.0f},
+                               {"sat_drive", 30.0f},     {"sat_lowpass", 250.0f},
                                {"output_gain_dB", -1.5f}};
     const auto given = folder.getChildFile("given");
     writeStateFolder(given, pluginState(settings));
@@ -497,19 +509,22 @@ TEST_F(JalvWindow, PlaysAStateItSavedAsTheRenderToolPlaysItsValues)
 // corvane-render plays its parameters.
 TEST_F(JalvWindow, PlaysAStateAlikeWithTheWindowOpenAndClosed)
 {
-    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -6.0f}, {"sub_gain_dB_C", -6.0f},
-                               {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},     {"sub_mute_A", 1.0f}};
+    const Settings settings = {{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -6.0f},
+                               {"sub_gain_dB_C", -6.0f}, {"sat_gain_dB", -6.0f},
+                               {"sat_drive", 30.0f},     {"sub_mute_A", 1.0f}};
     const auto given = folder.getChildFile("given");
-    writeStateFolder(given, pluginState(settings,
-                                        [](juce::ValueTree& tree)
-                                        {
-                                            auto flags = tree.getOrCreateChildWithName("preset_state", nullptr);
-                                            flags.removeAllProperties(nullptr);
-                                            flags.setProperty("mute1", true, nullptr);
-                                            flags.setProperty("solo3", true, nullptr);
-                                            for (const char* id : {"sub_mute_B", "sub_mute_C", "sat_mute", "dry_mute"})
-                                                tree.getChildWithProperty("id", id).setProperty("value", 0.0f, nullptr);
-                                        }));
+    writeStateFolder(
+        given,
+        pluginState(settings,
+                    [](juce::ValueTree& tree)
+                    {
+                        auto flags = tree.getOrCreateChildWithName("preset_state", nullptr);
+                        flags.removeAllProperties(nullptr);
+                        flags.setProperty("mute1", true, nullptr);
+                        flags.setProperty("solo3", true, nullptr);
+                        for (const char* id : {"sub_mute_B", "sub_mute_C", "sat_mute", "dry_mute"})
+                            tree.getChildWithProperty("id", id).setProperty("value", 0.0f, nullptr);
+                    }));
     const auto input = bassNotes(2.0);
     const auto rendered = render(input, settings);
     ASSERT_EQ(rendered.size(), 2u);

@@ -25,8 +25,8 @@ constexpr int screenWidth = 1920, screenHeight = 1200;
 
 std::string describe(const ScreenArea& a)
 {
-    return std::to_string(a.width) + " x " + std::to_string(a.height) + " at " + std::to_string(a.x) +
-           ", " + std::to_string(a.y);
+    return std::to_string(a.width) + " x " + std::to_string(a.height) + " at " +
+           std::to_string(a.x) + ", " + std::to_string(a.y);
 }
 
 class StandaloneWindow : public ::testing::Test
@@ -50,7 +50,8 @@ protected:
     {
         zv::test::ChildProgram::Options options;
         options.arguments = {CORVANE_STANDALONE_PATH};
-        options.outputFile = home.getFolder().getChildFile("standalone.log").getFullPathName().toStdString();
+        options.outputFile =
+            home.getFolder().getChildFile("standalone.log").getFullPathName().toStdString();
         program = std::make_unique<zv::test::ChildProgram>(options);
         std::optional<ScreenArea> window;
         for (int i = 0; i < 150 && !window; ++i, std::this_thread::sleep_for(100ms))
@@ -84,12 +85,12 @@ protected:
     std::unique_ptr<zv::test::ChildProgram> program;
 };
 
-
 // Twice the design size, stored when the window was closed on a larger display, does not fit
 // 1200 pixels with the title and the input-muted bar: it opens at the largest size that does.
 TEST_F(StandaloneWindow, AStoredWidthThatWouldNotFitOpensAtTheLargestThatDoes)
 {
-    zv::xq::SettingsClient("Vandrell", "corvane", 1).setValue("UIWidth", 1530, "settings", zv::xq::SettingsClient::allUsers);
+    zv::xq::SettingsClient("Vandrell", "corvane", 1)
+        .setValue("UIWidth", 1530, "settings", zv::xq::SettingsClient::allUsers);
     const auto window = start();
     ASSERT_TRUE(window.has_value());
     EXPECT_TRUE(onScreen(*window)) << describe(*window);

@@ -20,10 +20,16 @@ VirtualScreen::VirtualScreen(int width, int height)
     for (int attempt = 0; attempt < 20 && display.empty(); ++attempt)
     {
         ChildProgram::Options options;
-        options.arguments = {"Xvfb", ":" + std::to_string(first + attempt), "-displayfd",
-                             std::to_string(displayReportDescriptor), "-screen", "0",
+        options.arguments = {"Xvfb",
+                             ":" + std::to_string(first + attempt),
+                             "-displayfd",
+                             std::to_string(displayReportDescriptor),
+                             "-screen",
+                             "0",
                              std::to_string(width) + "x" + std::to_string(height) + "x24",
-                             "-nolisten", "tcp", "-noreset"};
+                             "-nolisten",
+                             "tcp",
+                             "-noreset"};
         options.reportDescriptor = displayReportDescriptor;
         server = std::make_unique<ChildProgram>(options);
         if (!server->started())
