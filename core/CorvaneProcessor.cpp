@@ -172,8 +172,10 @@ CorvaneProcessor::MuteSolo CorvaneProcessor::getFlags() const
     for (int column = 0; column < numColumns; ++column)
     {
         const auto index = static_cast<std::size_t>(column);
-        flags.mute[index] = static_cast<bool>(getPresetStateProperty("mute" + juce::String(column)));
-        flags.solo[index] = static_cast<bool>(getPresetStateProperty("solo" + juce::String(column)));
+        flags.mute[index] =
+            static_cast<bool>(getPresetStateProperty("mute" + juce::String(column)));
+        flags.solo[index] =
+            static_cast<bool>(getPresetStateProperty("solo" + juce::String(column)));
     }
     return flags;
 }

@@ -51,7 +51,10 @@ public:
     struct MuteSolo
     {
         std::array<bool, numColumns> mute{}, solo{};
-        bool operator==(const MuteSolo& other) const { return mute == other.mute && solo == other.solo; }
+        bool operator==(const MuteSolo& other) const
+        {
+            return mute == other.mute && solo == other.solo;
+        }
     };
     // What the five mute parameters become for these buttons: a column is muted when its "M" is
     // on, or when any "S" is on and its own is off.

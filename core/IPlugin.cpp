@@ -95,7 +95,8 @@ void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
 
 // What a host needs to hear when the sound or the stored state changed outside the parameters, so
 // that it marks its session modified (hosts learn of parameter changes on their own).
-const auto stateChanged = juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
+const auto stateChanged =
+    juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
 
 } // namespace
 
@@ -388,7 +389,8 @@ void IPlugin::updateSoftBypassMirror()
 void IPlugin::setSoftBypass(bool shouldBeBypassed)
 {
     const MessageThreadLock messageThread;
-    const bool changes = !valueTreeState.state.hasProperty(softBypassProperty) || softBypass.get() != shouldBeBypassed;
+    const bool changes = !valueTreeState.state.hasProperty(softBypassProperty) ||
+                         softBypass.get() != shouldBeBypassed;
     softBypass = shouldBeBypassed;
     updateSoftBypassMirror();
     if (changes)

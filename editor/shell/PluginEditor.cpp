@@ -77,12 +77,14 @@ void PluginEditor::fitToDisplay()
 {
     constrainer.limitToDisplay(false);
     if (getWidth() > constrainer.getMaximumWidth())
-        setSize(constrainer.getMaximumWidth(), constrainer.heightFor(constrainer.getMaximumWidth()));
+        setSize(constrainer.getMaximumWidth(),
+                constrainer.heightFor(constrainer.getMaximumWidth()));
 
     // Only the Standalone's window is ours to move; a host places its own.
     auto* window = getTopLevelComponent();
     const auto outer = constrainer.windowOnScreen();
-    if (plugin.wrapperType != juce::AudioProcessor::wrapperType_Standalone || window == this || !outer)
+    if (plugin.wrapperType != juce::AudioProcessor::wrapperType_Standalone || window == this ||
+        !outer)
         return;
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(*outer))
     {

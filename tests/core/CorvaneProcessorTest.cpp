@@ -128,13 +128,17 @@ TEST_F(CorvaneProcessorTest, UnderLV2TheFirstPreparationSendsEveryValueOnce)
 {
     struct Host : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+        {
+            ++changes;
+        }
         void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
         int changes = 0;
     };
     using Type = juce::AudioProcessor::WrapperType;
-    for (const auto& [type, expected] : {std::pair{Type::wrapperType_LV2, 48}, std::pair{Type::wrapperType_VST3, 0},
-                                         std::pair{Type::wrapperType_Standalone, 0}})
+    for (const auto& [type, expected] :
+         {std::pair{Type::wrapperType_LV2, 48}, std::pair{Type::wrapperType_VST3, 0},
+          std::pair{Type::wrapperType_Standalone, 0}})
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin(type);
         CorvaneProcessor processor;

@@ -65,7 +65,8 @@ public:
     }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        log.push_back(details.nonParameterStateChanged ? "host display, state changed" : "host display");
+        log.push_back(details.nonParameterStateChanged ? "host display, state changed"
+                                                       : "host display");
     }
 
     std::map<int, float> parameterValues;
@@ -506,7 +507,8 @@ TEST_F(IPluginTest, ChangesOutsideTheParametersTellTheHostItsStateChanged)
         plugin.addListener(&host);
         c.change(plugin);
         plugin.removeListener(&host);
-        EXPECT_EQ(std::count(events.begin(), events.end(), "host display, state changed"), c.notices);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "host display, state changed"),
+                  c.notices);
     }
 }
 

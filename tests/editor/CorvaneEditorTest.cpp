@@ -387,7 +387,8 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
         {
             auto tree = CorvaneProcessor().valueTreeState.copyState();
             for (const auto& [key, value] : c.mutes)
-                tree.getChildWithProperty("id", processor.parameterMap.at(key)->paramID).setProperty("value", value, nullptr);
+                tree.getChildWithProperty("id", processor.parameterMap.at(key)->paramID)
+                    .setProperty("value", value, nullptr);
             auto flags = tree.getOrCreateChildWithName(processor.presetStateType, nullptr);
             flags.removeAllProperties(nullptr);
             for (const auto* name : c.flags)
@@ -425,7 +426,9 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
         for (int column = 0; column < 5; ++column)
             EXPECT_EQ(muteParameter(column), before[static_cast<std::size_t>(column)]) << column;
         for (int key = 21; key <= 25; ++key)
-            EXPECT_EQ(host.changed.count(processor.parameterMap.at(key)->getParameterIndex()), key == 23 ? 1u : 0u) << key;
+            EXPECT_EQ(host.changed.count(processor.parameterMap.at(key)->getParameterIndex()),
+                      key == 23 ? 1u : 0u)
+                << key;
     }
 }
 

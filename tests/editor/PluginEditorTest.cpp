@@ -126,12 +126,11 @@ TEST_F(PluginEditorTest, FillsAHostsAreaInsideItKeepingItsProportions)
         int width, height, expectedWidth, expectedHeight;
     };
     const Case cases[] = {
-        {1600, 700, 897, 700},    // the height decides
-        {1700, 1125, 1442, 1125},
-        {800, 1200, 800, 624},    // the width decides
-        {1020, 796, 1020, 796},   // in proportion: as given
-        {300, 200, 510, 398},     // below the limits: two thirds
-        {4000, 4000, 1530, 1194}, // beyond them: twice
+        {1600, 700, 897, 700},                           // the height decides
+        {1700, 1125, 1442, 1125}, {800, 1200, 800, 624}, // the width decides
+        {1020, 796, 1020, 796},                          // in proportion: as given
+        {300, 200, 510, 398},                            // below the limits: two thirds
+        {4000, 4000, 1530, 1194},                        // beyond them: twice
     };
     const auto editor = openEditor();
     for (const auto& c : cases)

@@ -38,9 +38,8 @@ struct FormatCase
 
 const FormatCase formatCases[] = {
     {"VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, CORVANE_VST3_BUNDLE,
-     [](const juce::String& id) {
-         return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
-     }},
+     [](const juce::String& id)
+     { return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu); }},
     {"LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
      juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
      [](const juce::String& id) { return "des:" + juce::String(CORVANE_LV2_URI) + ":" + id; }},
@@ -130,14 +129,16 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
         juce::String error;
-        auto loaded = format->createInstanceFromDescription(description, sampleRate, blockSize, error);
+        auto loaded =
+            format->createInstanceFromDescription(description, sampleRate, blockSize, error);
         EXPECT_NE(loaded, nullptr) << error;
         if (loaded != nullptr)
             loaded->prepareToPlay(sampleRate, blockSize);
         return loaded;
     }
 
-    juce::AudioProcessorParameter* parameter(juce::AudioPluginInstance& plugin, const juce::String& id)
+    juce::AudioProcessorParameter* parameter(juce::AudioPluginInstance& plugin,
+                                             const juce::String& id)
     {
         for (auto* each : plugin.getParameters())
             if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(each))

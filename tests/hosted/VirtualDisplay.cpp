@@ -1,9 +1,9 @@
 #include "tests/hosted/VirtualDisplay.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -46,11 +46,13 @@ auto withDisplay(Work&& work) -> decltype(work(static_cast<Display*>(nullptr)))
 }
 
 // Depth first from `window`; stops at the first window for which `matches` holds.
-std::optional<Window> findWindow(Display* display, Window window,
-                                 const std::function<bool(Window, const XWindowAttributes&)>& matches)
+std::optional<Window>
+findWindow(Display* display, Window window,
+           const std::function<bool(Window, const XWindowAttributes&)>& matches)
 {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
         return std::nullopt;
     if (matches(window, attributes))
         return window;
@@ -77,8 +79,8 @@ std::optional<Window> findNamedTopLevel(Display* display, const std::string& nam
                           if (window == root || XGetWMName(display, window, &property) == 0 ||
                               property.value == nullptr)
                               return false;
-                          const std::string windowName(reinterpret_cast<const char*>(property.value),
-                                                       property.nitems);
+                          const std::string windowName(
+                              reinterpret_cast<const char*>(property.value), property.nitems);
                           XFree(property.value);
                           return windowName == name;
                       });
@@ -186,9 +188,10 @@ std::optional<ScreenArea> findWindowOfSize(int width, int height)
         [&](Display* display) -> std::optional<ScreenArea>
         {
             const Window root = DefaultRootWindow(display);
-            const auto found = findWindow(display, root,
-                                          [&](Window, const XWindowAttributes& attributes)
-                                          { return attributes.width == width && attributes.height == height; });
+            const auto found =
+                findWindow(display, root,
+                           [&](Window, const XWindowAttributes& attributes)
+                           { return attributes.width == width && attributes.height == height; });
             if (!found)
                 return std::nullopt;
             int x = 0, y = 0;
@@ -205,7 +208,8 @@ bool resizeTopLevelWindow(const std::string& name, int width, int height)
         {
             const auto window = findNamedTopLevel(display, name);
             if (window)
-                XResizeWindow(display, *window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+                XResizeWindow(display, *window, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height));
             return window.has_value();
         });
 }
