@@ -62,6 +62,17 @@ void CorvaneProcessor::prepareToPlay(double sampleRate, int)
     if (latency != getLatencySamples())
         setLatencySamples(latency);
     sendChangeMessage();
+
+    // JUCE's LV2 wrapper listens to the parameters only once it has built the processor, sends a
+    // host only the values it heard change, and answers no patch:Get: without this a fresh
+    // instance would never report its values. It prepares the processor right after building it;
+    // its first run() then sends them all.
+    if (wrapperType == wrapperType_LV2 && !parameterValuesAnnounced)
+    {
+        parameterValuesAnnounced = true;
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+    }
 }
 
 void CorvaneProcessor::releaseResources()
@@ -118,7 +129,8 @@ void CorvaneProcessor::setCurrentProgram(int)
 
 const juce::String CorvaneProcessor::getProgramName(int)
 {
-    return {};
+    // Hosts list the one program as a preset; choosing it keeps whatever the plug-in holds.
+    return "Current Setting";
 }
 
 void CorvaneProcessor::changeProgramName(int, const juce::String&)
@@ -144,47 +156,61 @@ void CorvaneProcessor::stateWasApplied(juce::ValueTree)
     sendChangeMessage();
 }
 
-void CorvaneProcessor::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
+std::array<bool, CorvaneProcessor::numColumns> CorvaneProcessor::mutesOf(const MuteSolo& buttons)
 {
-    if (tree.hasType(presetStateType) && tree.getParent() == valueTreeState.state)
+    bool anySolo = false;
+    for (const bool solo : buttons.solo)
+        anySolo = anySolo || solo;
+    std::array<bool, numColumns> mutes{};
+    for (std::size_t column = 0; column < mutes.size(); ++column)
+        mutes[column] = buttons.mute[column] || (anySolo && !buttons.solo[column]);
+    return mutes;
+}
+
+CorvaneProcessor::MuteSolo CorvaneProcessor::getFlags() const
+{
+    MuteSolo flags;
+    for (int column = 0; column < numColumns; ++column)
     {
-        const auto name = property.toString();
-        if (name.startsWith("mute") || name.startsWith("solo"))
-            deriveMuteParameters();
+        const auto index = static_cast<std::size_t>(column);
+        flags.mute[index] =
+            static_cast<bool>(getPresetStateProperty("mute" + juce::String(column)));
+        flags.solo[index] =
+            static_cast<bool>(getPresetStateProperty("solo" + juce::String(column)));
     }
-    IPlugin::valueTreePropertyChanged(tree, property);
+    return flags;
+}
+
+CorvaneProcessor::MuteSolo CorvaneProcessor::getMuteSolo() const
+{
+    const auto flags = getFlags();
+    MuteSolo playing;
+    for (std::size_t column = 0; column < playing.mute.size(); ++column)
+        // As the engine reads it: any value but 0 mutes.
+        playing.mute[column] = parameterByKey[subMuteA + column]->get() != 0.0f;
+    return mutesOf(flags) == playing.mute ? flags : playing;
 }
 
 void CorvaneProcessor::deriveMuteParameters()
 {
     const StateLock::ScopedLock lock(stateLock);
-    constexpr int numColumns = 5;
-    const auto flags = valueTreeState.state.getChildWithName(presetStateType);
-    std::array<bool, numColumns> mute{}, solo{};
-    bool anySolo = false;
+    const auto mutes = mutesOf(getFlags());
     for (int column = 0; column < numColumns; ++column)
     {
-        const auto index = static_cast<std::size_t>(column);
-        mute[index] = static_cast<bool>(flags.getProperty("mute" + juce::String(column)));
-        solo[index] = static_cast<bool>(flags.getProperty("solo" + juce::String(column)));
-        anySolo = anySolo || solo[index];
-    }
-
-    for (int column = 0; column < numColumns; ++column)
-    {
-        const auto index = static_cast<std::size_t>(column);
-        const float value = (mute[index] || (anySolo && !solo[index])) ? 1.0f : 0.0f;
+        const float value = mutes[static_cast<std::size_t>(column)] ? 1.0f : 0.0f;
         auto* parameter = parameterByKey[static_cast<std::size_t>(subMuteA + column)];
-        if (parameter->get() != value)
-            static_cast<juce::AudioProcessorParameter*>(parameter)->setValue(parameter->convertTo0to1(value));
-
-        // The value-tree state learns of a plain setValue only through its tree: its own copy is
-        // set first, so that the tree write below does not come back as a host-notified change.
-        if (auto* raw = valueTreeState.getRawParameterValue(parameter->paramID))
-            raw->store(value);
+        if (parameter->get() == value)
+            continue;
+        parameter->beginChangeGesture();
+        // Written into the tree without undo: the value-tree state passes it on to the parameter
+        // and the host. A tree still holding the value (automation not yet written back) would not
+        // notice the write: the parameter is set directly then.
         auto node = valueTreeState.state.getChildWithProperty("id", parameter->paramID);
         if (node.isValid() && !(node.hasProperty("value") && static_cast<float>(node["value"]) == value))
             node.setProperty("value", value, nullptr);
+        else
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        parameter->endChangeGesture();
     }
 }
 

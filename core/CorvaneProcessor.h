@@ -45,13 +45,29 @@ public:
     void changeProgramName(int index, const juce::String& newName) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     void stateWasApplied(juce::ValueTree appliedState) override;
-    void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    // The five mute parameters (keys 21 to 25) from the "mute" and "solo" flags, solo applied:
-    // written without a gesture or host notification, and into the state tree, so that the host
-    // blob, presets and A/B slots hold what the engine plays. Run on every flag change; an
-    // installed state keeps the mutes it was saved with (what was heard, host automation
-    // included) until an editor or a flag change derives them again.
+    // The five columns' mute and solo buttons: SUB, THUMP, PUNCH, saturation, original.
+    static constexpr int numColumns = 5;
+    struct MuteSolo
+    {
+        std::array<bool, numColumns> mute{}, solo{};
+        bool operator==(const MuteSolo& other) const
+        {
+            return mute == other.mute && solo == other.solo;
+        }
+    };
+    // What the five mute parameters become for these buttons: a column is muted when its "M" is
+    // on, or when any "S" is on and its own is off.
+    static std::array<bool, numColumns> mutesOf(const MuteSolo& buttons);
+
+    // The mute parameters (keys 21 to 25) are what plays, in every host, with or without the
+    // window. The "mute" and "solo" flags record the buttons the user lit: they are shown while
+    // their mutes are the parameters' values. When they are not (host automation, an undo, a
+    // state saved that way), the parameters win: "M" on exactly the muted columns, no "S".
+    // Message thread.
+    MuteSolo getMuteSolo() const;
+    // After the user changed the flags: the mute parameters from them, each change told to the
+    // host as one gesture, as a control would. Not undoable, as the flags are not. Message thread.
     void deriveMuteParameters();
 
     // The last published level readings: all minus infinity without an engine. Any thread.
@@ -82,6 +98,8 @@ public:
 
 private:
     static BusesProperties corvaneBuses();
+    // The "mute" and "solo" flags as stored (a missing one is off).
+    MuteSolo getFlags() const;
 
     // The block path's failures, each written to the error log once when it begins.
     enum class Failure
@@ -95,6 +113,9 @@ private:
     // The last record the engine refused: not tried again on every block.
     std::optional<zv::corvane::v1::StaticParameters> refusedParameters;
     std::array<bool, 3> reportedFailures{};
+
+    // Whether an LV2 host has been sent every parameter value once.
+    bool parameterValuesAnnounced = false;
 
     // The parameters by key, for the block path's reads.
     std::array<juce::AudioParameterFloat*, numParameters> parameterByKey{};

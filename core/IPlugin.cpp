@@ -94,6 +94,11 @@ void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
         target.removeChild(target.getNumChildren() - 1, nullptr);
 }
 
+// What a host needs to hear when the sound or the stored state changed outside the parameters, so
+// that it marks its session modified (hosts learn of parameter changes on their own).
+const auto stateChanged =
+    juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
+
 } // namespace
 
 const juce::Identifier IPlugin::presetCurrentProperty{"preset_current"};
@@ -313,7 +318,7 @@ bool IPlugin::loadPreset(const juce::String& path)
     prepareIncomingState(tree);
     applyState(tree.createCopy(), false, true);
     makePresetCurrent(file, tree);
-    updateHostDisplay();
+    updateHostDisplay(stateChanged);
     return true;
 }
 
@@ -362,6 +367,7 @@ void IPlugin::copyStateToOther()
     abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
     abState = 0;
     undoManager.sendChangeMessage();
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::swapABState()
@@ -371,7 +377,7 @@ void IPlugin::swapABState()
     valueTreeState.copyState();
     undoManager.beginNewTransaction();
     undoManager.perform(new UndoableSymmetricFunction([this] { exchangeWithOther(); }));
-    updateHostDisplay();
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::exchangeWithOther()
@@ -415,8 +421,12 @@ void IPlugin::updateSoftBypassMirror()
 void IPlugin::setSoftBypass(bool shouldBeBypassed)
 {
     const StateLock::ScopedLock lock(stateLock);
+    const bool changes = !valueTreeState.state.hasProperty(softBypassProperty) ||
+                         softBypass.get() != shouldBeBypassed;
     softBypass = shouldBeBypassed;
     updateSoftBypassMirror();
+    if (changes)
+        updateHostDisplay(stateChanged);
 }
 
 void IPlugin::addPluginListener(Listener* listener)
@@ -493,8 +503,10 @@ void IPlugin::setPresetStateProperty(const juce::Identifier& name, const juce::v
 {
     const StateLock::ScopedLock lock(stateLock);
     auto flags = valueTreeState.state.getOrCreateChildWithName(presetStateType, nullptr);
-    if (flags.isValid())
-        flags.setProperty(name, value, nullptr);
+    if (!flags.isValid() || (flags.hasProperty(name) && flags[name] == value))
+        return;
+    flags.setProperty(name, value, nullptr);
+    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::prepareIncomingState(juce::ValueTree&)

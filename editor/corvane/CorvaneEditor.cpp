@@ -33,11 +33,6 @@ int indexIn(const juce::OwnedArray<ButtonType>& buttons, const juce::Button* but
     return -1;
 }
 
-bool flag(CorvaneProcessor& processor, const char* name, int column)
-{
-    return static_cast<bool>(processor.getPresetStateProperty(name + juce::String(column)));
-}
-
 juce::Font titleFont(float height, float kerning)
 {
     return juce::Font(height, juce::Font::plain).withExtraKerningFactor(kerning);
@@ -81,12 +76,10 @@ CorvaneEditor::CorvaneEditor(CorvaneProcessor& processor_)
         auto* mute = muteButtons.add(new juce::TextButton("M"));
         mute->addListener(this);
         addAndMakeVisible(mute);
-        mute->setToggleState(flag(processor, "mute", column), juce::dontSendNotification);
 
         auto* solo = soloButtons.add(new juce::TextButton("S"));
         solo->addListener(this);
         addAndMakeVisible(solo);
-        solo->setToggleState(flag(processor, "solo", column), juce::dontSendNotification);
 
         auto* link = linkButtons.add(new juce::DrawableButton("link", juce::DrawableButton::ImageFitted));
         link->setImages(&linkOff, nullptr, nullptr, nullptr, &linkOn);
@@ -113,10 +106,10 @@ CorvaneEditor::CorvaneEditor(CorvaneProcessor& processor_)
 
     for (int column = 0; column < numColumns; ++column)
     {
-        // The flags decide the mute parameters: any change reported on one writes all five again.
-        // On the message thread the report comes inside the parameter's listener lock, where
-        // waiting for the state lock could deadlock with a host's restore: when another thread
-        // holds it, the update waits for the message loop instead.
+        // A mute parameter moved by the host (automation, a restored state) shows at once. On the
+        // message thread the report comes inside the parameter's listener lock, where waiting for
+        // the state lock could deadlock with a host's restore: when another thread holds it, the
+        // update waits for the message loop instead.
         auto* attachment = muteAttachments.add(new juce::ParameterAttachment(
             *parameterOf(processor, firstMuteKey + column),
             [this, safeThis = juce::Component::SafePointer<CorvaneEditor>(this)](float)
@@ -335,17 +328,17 @@ void CorvaneEditor::setMute(CorvaneProcessor& processor, int column, bool mute)
 
 void CorvaneEditor::updateMuteSolo()
 {
+    // Only shows: what plays is the processor's, and opening the window must not change it.
+    const auto shown = processor.getMuteSolo();
     for (int column = 0; column < numColumns; ++column)
     {
-        soloButtons[column]->setToggleState(flag(processor, "solo", column), juce::dontSendNotification);
-        muteButtons[column]->setToggleState(flag(processor, "mute", column), juce::dontSendNotification);
+        const auto index = static_cast<std::size_t>(column);
+        soloButtons[column]->setToggleState(shown.solo[index], juce::dontSendNotification);
+        muteButtons[column]->setToggleState(shown.mute[index], juce::dontSendNotification);
     }
     bool anySolo = false;
     for (auto* solo : soloButtons)
         anySolo = anySolo || solo->getToggleState();
-
-    // The processor writes the effective mutes, into the state too.
-    processor.deriveMuteParameters();
 
     const auto alphaOf = [&](int column)
     {
@@ -397,7 +390,7 @@ void CorvaneEditor::buttonClicked(juce::Button* button)
 {
     const auto mods = juce::ModifierKeys::getCurrentModifiersRealtime();
 
-    const auto clickMuteOrSolo = [&](juce::OwnedArray<juce::TextButton>& buttons, bool solo)
+    const auto clickMuteOrSolo = [&](juce::OwnedArray<juce::TextButton>& buttons)
     {
         for (juce::Button* each : buttons)
         {
@@ -408,24 +401,24 @@ void CorvaneEditor::buttonClicked(juce::Button* button)
             else if (each == button)
                 each->setToggleState(!each->getToggleState(), juce::dontSendNotification);
         }
+        // Both kinds from what the buttons show: a click starts from what plays, even where the
+        // stored flags said otherwise.
         for (int column = 0; column < numColumns; ++column)
         {
-            const bool on = buttons[column]->getToggleState();
-            if (solo)
-                setSolo(processor, column, on);
-            else
-                setMute(processor, column, on);
+            setSolo(processor, column, soloButtons[column]->getToggleState());
+            setMute(processor, column, muteButtons[column]->getToggleState());
         }
+        processor.deriveMuteParameters();
         updateMuteSolo();
     };
 
     if (indexIn(soloButtons, button) >= 0)
     {
-        clickMuteOrSolo(soloButtons, true);
+        clickMuteOrSolo(soloButtons);
     }
     else if (indexIn(muteButtons, button) >= 0)
     {
-        clickMuteOrSolo(muteButtons, false);
+        clickMuteOrSolo(muteButtons);
     }
     else if (const int column = indexIn(linkButtons, button); column >= 0)
     {

@@ -72,7 +72,7 @@ public:
     void buttonClicked(juce::Button* button) override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
 
-    // Flags to buttons, effective mutes to the mute parameters, dimming of the columns.
+    // The buttons and the dimming from what plays (the processor's getMuteSolo); writes nothing.
     void updateMuteSolo();
     // Link flags to buttons, label colours and thumb colours.
     void updateLinkButtons();

@@ -3,6 +3,7 @@
 #include "core/SettingsClient.h"
 #include "editor/look/LookAndFeel_Global.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv::xq
@@ -39,25 +40,58 @@ void PluginEditor::setMainComponent(IMainComponent* component)
     addAndMakeVisible(*component);
     designWidth = static_cast<float>(component->getWidth());
     designHeight = static_cast<float>(component->getHeight());
+    constrainer.setDesignSize(designWidth, designHeight);
+    setConstrainer(&constrainer);
     setResizable(true, true);
-
-    const int minWidth = static_cast<int>(2.0f * designWidth / 3.0f);
-    const int minHeight = static_cast<int>(2.0f * designHeight / 3.0f);
-    const int maxWidth = static_cast<int>(2.0f * designWidth);
-    const int maxHeight = static_cast<int>(2.0f * designHeight);
-    setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-
-    const float ratio = designWidth / designHeight;
-    getConstrainer()->setFixedAspectRatio(ratio);
 
     float width = designWidth;
     auto& settings = plugin.getPropertiesFile(settingsFileName, SettingsClient::allUsers);
     if (settings.containsKey(widthKey))
-        width =
-            readStoredWidth(settings.getValue(widthKey), minWidth, maxWidth).value_or(designWidth);
+        width = readStoredWidth(settings.getValue(widthKey), constrainer.getMinimumWidth(),
+                                constrainer.getMaximumWidth())
+                    .value_or(designWidth);
 
-    setSize(static_cast<int>(width), static_cast<int>(width / ratio));
+    // A stored width the display cannot hold opens at the largest that it can.
+    constrainer.limitToDisplay(false);
+    const int opening = std::min(static_cast<int>(width), constrainer.getMaximumWidth());
+    setSize(opening, constrainer.heightFor(opening));
     resized();
+    ticksUntilShown = 100;
+    startTimer(100);
+}
+
+void PluginEditor::timerCallback()
+{
+    if (isShowing() && getPeer() != nullptr)
+    {
+        stopTimer();
+        fitToDisplay();
+    }
+    else if (--ticksUntilShown <= 0)
+    {
+        stopTimer();
+    }
+}
+
+void PluginEditor::fitToDisplay()
+{
+    constrainer.limitToDisplay(false);
+    if (getWidth() > constrainer.getMaximumWidth())
+        setSize(constrainer.getMaximumWidth(),
+                constrainer.heightFor(constrainer.getMaximumWidth()));
+
+    // Only the Standalone's window is ours to move; a host places its own.
+    auto* window = getTopLevelComponent();
+    const auto outer = constrainer.windowOnScreen();
+    if (plugin.wrapperType != juce::AudioProcessor::wrapperType_Standalone || window == this ||
+        !outer)
+        return;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(*outer))
+    {
+        const auto inside = outer->constrainedWithin(display->userArea);
+        window->setTopLeftPosition(window->getX() + inside.getX() - outer->getX(),
+                                   window->getY() + inside.getY() - outer->getY());
+    }
 }
 
 std::optional<float> PluginEditor::readStoredWidth(const juce::String& stored, int minWidth,
@@ -100,8 +134,8 @@ void PluginEditor::childBoundsChanged(juce::Component*)
     designWidth = static_cast<float>(mainComponent->getWidth());
     designHeight = static_cast<float>(mainComponent->getHeight());
     setResizable(true, true);
+    constrainer.setDesignSize(designWidth, designHeight);
     const float ratio = juce::jmax(0.0f, designWidth / designHeight);
-    getConstrainer()->setFixedAspectRatio(ratio);
     setBounds(getX(), getY(), getWidth(), static_cast<int>(static_cast<float>(getWidth()) / ratio));
     resized();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/IPlugin.h"
+#include "editor/shell/EditorConstrainer.h"
 #include "editor/shell/IMainComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +14,7 @@
 namespace zv::xq
 {
 
-class PluginEditor : public juce::AudioProcessorEditor
+class PluginEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     static constexpr const char* widthKey = "UIWidth";
@@ -27,7 +28,8 @@ public:
     void childBoundsChanged(juce::Component* child) override;
     int getControlParameterIndex(juce::Component& component) override;
 
-    // Takes ownership; sizes the window from the stored width.
+    // Takes ownership; sizes the window from the stored width, or the largest size that fits the
+    // display when that is less.
     void setMainComponent(IMainComponent* component);
 
     // The stored width when it is a number within the limits: a corrupt or hand-edited value
@@ -41,6 +43,14 @@ public:
     std::unique_ptr<IMainComponent> mainComponent;
 
 private:
+    // Once the window shows, what it adds around the editor is known: a window that then reaches
+    // past the display's usable area is made to fit (the Standalone's is also moved into it).
+    void timerCallback() override;
+    void fitToDisplay();
+
+    EditorConstrainer constrainer{*this};
+    int ticksUntilShown = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)
 };
 

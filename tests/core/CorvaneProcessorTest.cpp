@@ -111,7 +111,7 @@ TEST_F(CorvaneProcessorTest, FixedAnswersAndBusesEnabledFromTheStart)
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_EQ(processor.getNumPrograms(), 1);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), "");
+    EXPECT_EQ(processor.getProgramName(0), "Current Setting"); // hosts list it as a preset
     EXPECT_FALSE(processor.hasEditor()); // programs without a window link no editor
     EXPECT_EQ(processor.getParameters().size(), 48);
     EXPECT_EQ(processor.getTotalNumInputChannels(), 2);
@@ -119,6 +119,40 @@ TEST_F(CorvaneProcessorTest, FixedAnswersAndBusesEnabledFromTheStart)
     EXPECT_EQ(processor.getBus(true, 0)->getName(), "Input");
     EXPECT_EQ(processor.getBus(false, 0)->getName(), "Output");
     EXPECT_EQ(processor.abState.load(), 0);
+}
+
+// JUCE's LV2 wrapper starts listening only after it built the processor and passes on only what
+// changes: under it the first preparation sends every value once. Other wrappers read the values
+// themselves and hear nothing (a VST3 host would take the sends for 48 edits).
+TEST_F(CorvaneProcessorTest, UnderLV2TheFirstPreparationSendsEveryValueOnce)
+{
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override
+        {
+            ++changes;
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        int changes = 0;
+    };
+    using Type = juce::AudioProcessor::WrapperType;
+    for (const auto& [type, expected] :
+         {std::pair{Type::wrapperType_LV2, 48}, std::pair{Type::wrapperType_VST3, 0},
+          std::pair{Type::wrapperType_Standalone, 0}})
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(type);
+        CorvaneProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(Type::wrapperType_Undefined);
+        Host host;
+        processor.addListener(&host);
+        for (int i = 0; i < 2; ++i)
+        {
+            processor.prepareToPlay(48000.0, 512);
+            processor.releaseResources();
+        }
+        processor.removeListener(&host);
+        EXPECT_EQ(host.changes, expected) << type;
+    }
 }
 
 TEST_F(CorvaneProcessorTest, LatencyFollowsTheRateAndStaysOnARefusedOne)

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -62,9 +64,10 @@ public:
     {
         parameterValues[index] = value;
     }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
     {
-        log.push_back("host display");
+        log.push_back(details.nonParameterStateChanged ? "host display, state changed"
+                                                       : "host display");
     }
 
     std::map<int, float> parameterValues;
@@ -168,7 +171,7 @@ TEST_F(IPluginTest, StateRoundTripsThroughTheHostBlob)
     target.removePluginListener(&second);
     events.clear();
     target.setSoftBypass(false);
-    EXPECT_EQ(events, Events{"flags first"});
+    EXPECT_EQ(events, (Events{"flags first", "host display, state changed"}));
     target.removeListener(&host);
 }
 
@@ -466,6 +469,49 @@ TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
     plugin.valueTreeState.state.setProperty("soft_bypass", false, nullptr);
     EXPECT_FALSE(plugin.isSoftBypassed());
     EXPECT_FALSE(plugin.softBypass.get());
+}
+
+// What changes the sound or the stored state outside the parameters tells the host that the
+// state changed, so that it marks its project as modified; a host's own restore does not.
+TEST_F(IPluginTest, ChangesOutsideTheParametersTellTheHostItsStateChanged)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TestProcessor&)> change;
+        int notices;
+    };
+    const auto presetFile = home.getFolder().getChildFile("one.zvp").getFullPathName();
+    const Case cases[] = {
+        {"soft bypass on", [](TestProcessor& p) { p.setSoftBypass(true); }, 1},
+        {"soft bypass left as it is", [](TestProcessor& p) { p.setSoftBypass(false); }, 0},
+        {"a flag, then the same again",
+         [](TestProcessor& p)
+         {
+             p.setPresetStateProperty("link1", true);
+             p.setPresetStateProperty("link1", true);
+         },
+         1},
+        {"A/B copy", [](TestProcessor& p) { p.copyStateToOther(); }, 1},
+        {"A/B swap", [](TestProcessor& p) { p.swapABState(); }, 1},
+        {"a preset loaded", [&](TestProcessor& p) { p.loadPreset(presetFile); }, 1},
+        {"a parameter", [](TestProcessor& p) { p.setPlain(satColor, 40.0f); }, 0},
+        {"the host's restore", [](TestProcessor& p) { restore(p, stateOf(p)); }, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestProcessor plugin;
+        plugin.setPlain(satColor, 20.0f);
+        ASSERT_TRUE(plugin.savePreset(presetFile, false));
+        events.clear();
+        HostRecorder host(events);
+        plugin.addListener(&host);
+        c.change(plugin);
+        plugin.removeListener(&host);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "host display, state changed"),
+                  c.notices);
+    }
 }
 
 class PresetReattachment : public IPluginTest

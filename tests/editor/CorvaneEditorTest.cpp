@@ -1,7 +1,8 @@
 // The product editor on a real processor, headless: every child's place, the labels shown, stereo
 // against multichannel layouts, mute and solo with their modifiers and the mute parameters they
-// derive, links, the paired Original/Output drag, the meters, the channel-weighting panel, and
-// mutes that survive a saved state without any editor.
+// set, a window that opens over any state without changing what plays, links, the paired
+// Original/Output drag, the meters, the channel-weighting panel, and mutes that survive a saved
+// state without any editor.
 #include "core/LinkWatcher.h"
 #include "editor/corvane/CorvaneEditor.h"
 #include "tests/editor/BassNotes.h"
@@ -230,7 +231,7 @@ struct MuteSoloCase
     std::array<float, 5> alpha;
 };
 
-TEST_F(CorvaneEditorTest, MuteAndSoloSetFlagsAndDeriveMutesWithoutTellingTheHost)
+TEST_F(CorvaneEditorTest, MuteAndSoloSetFlagsAndTheMuteParametersTellingTheHost)
 {
     const MuteSoloCase cases[] = {
         {"no solo: mutes are the flags", {{false, 0, none}, {false, 4, none}}, 0b10001, 0, 0b10001,
@@ -275,20 +276,29 @@ TEST_F(CorvaneEditorTest, MuteAndSoloSetFlagsAndDeriveMutesWithoutTellingTheHost
         EXPECT_NEAR(e.outputGainFader.getAlpha(), 1.0f, 0.005);
         EXPECT_NEAR(e.label(0).getAlpha(), 1.0f, 0.005);
         EXPECT_NEAR(e.label(29).getAlpha(), 1.0f, 0.005);
-        for (int key = 21; key <= 25; ++key)
-            EXPECT_EQ(host.changed.count(key), 0u) << key;
-        EXPECT_TRUE(host.gestures.empty());
+        // The host hears of every mute parameter that moved, each move a gesture of its own.
+        for (int column = 0; column < 5; ++column)
+        {
+            if ((c.effective >> column) & 1)
+            {
+                EXPECT_EQ(host.changed.count(21 + column), 1u) << column;
+            }
+        }
+        ASSERT_EQ(host.gestures.size() % 2, 0u);
+        for (std::size_t i = 0; i < host.gestures.size(); i += 2)
+            EXPECT_EQ("end" + host.gestures[i].substr(5), host.gestures[i + 1]);
 
         shell.reset();
         processor.applyState(juce::ValueTree(processor.stateType), true, true);
     }
 }
 
-TEST_F(CorvaneEditorTest, FlagsFromTheStateAndHostChangesComeBackToTheFlags)
+TEST_F(CorvaneEditorTest, ButtonsShowTheFlagsWhileTheyAgreeAndOtherwiseWhatPlays)
 {
     // An original-column solo can only come from a stored state.
     processor.setPresetStateProperty("mute2", true);
     processor.setPresetStateProperty("solo4", true);
+    processor.deriveMuteParameters();
     auto& e = open();
     EXPECT_TRUE(e.muteButtons[2]->getToggleState());
     EXPECT_FALSE(e.soloButtons[4]->isVisible());
@@ -296,20 +306,109 @@ TEST_F(CorvaneEditorTest, FlagsFromTheStateAndHostChangesComeBackToTheFlags)
     EXPECT_EQ(muteParameter(0), 1.0f);
     EXPECT_NEAR(e.originalGainFader.getAlpha(), 0.7f, 0.005);
 
-    // Host automation of a mute parameter: the flags win while an editor is open.
-    auto* subMuteA = processor.parameterMap.at(21);
-    subMuteA->setValueNotifyingHost(0.0f);
-    EXPECT_EQ(muteParameter(0), 1.0f);
+    // Host automation of a mute parameter holds, and the buttons then show what plays.
+    processor.parameterMap.at(21)->setValueNotifyingHost(0.0f);
+    EXPECT_EQ(muteParameter(0), 0.0f);
+    for (int column = 0; column < 5; ++column)
+    {
+        EXPECT_EQ(e.muteButtons[column]->getToggleState(), column >= 1 && column <= 3) << column;
+        EXPECT_FALSE(e.soloButtons[column]->getToggleState()) << column;
+    }
+    EXPECT_NEAR(e.originalGainFader.getAlpha(), 1.0f, 0.005);
+    EXPECT_NEAR(e.subGainFaderA.getAlpha(), 1.0f, 0.005);
+    EXPECT_NEAR(e.subGainFaderB.getAlpha(), 0.5f, 0.005);
+
+    // A click starts from what the buttons show: the stale solo flag goes with it.
+    click(e, *e.muteButtons[1], none);
+    EXPECT_FALSE(flag("solo", 4));
+    EXPECT_FALSE(flag("mute", 1));
+    EXPECT_TRUE(flag("mute", 3));
+    EXPECT_EQ(muteParameter(1), 0.0f);
+    EXPECT_EQ(muteParameter(3), 1.0f);
+    EXPECT_EQ(muteParameter(4), 0.0f);
 
     // A state installed under the editor brings the buttons along.
     auto state = processor.valueTreeState.copyState();
-    state.getOrCreateChildWithName(processor.presetStateType, nullptr).setProperty("mute1", true, nullptr);
-    state.getOrCreateChildWithName(processor.presetStateType, nullptr).setProperty("solo4", false, nullptr);
+    auto flags = state.getOrCreateChildWithName(processor.presetStateType, nullptr);
+    flags.removeAllProperties(nullptr);
+    flags.setProperty("solo1", true, nullptr);
+    for (int column = 0; column < 5; ++column)
+        state.getChildWithProperty("id", processor.parameterMap.at(21 + column)->paramID)
+            .setProperty("value", column == 1 ? 0.0f : 1.0f, nullptr);
     processor.applyState(state, true, true);
-    pumpUntil([&] { return e.muteButtons[1]->getToggleState(); }, 2000);
-    EXPECT_TRUE(e.muteButtons[1]->getToggleState());
-    EXPECT_EQ(muteParameter(1), 1.0f);
-    EXPECT_EQ(muteParameter(3), 0.0f);
+    pumpUntil([&] { return e.soloButtons[1]->getToggleState(); }, 2000);
+    EXPECT_TRUE(e.soloButtons[1]->getToggleState());
+    EXPECT_FALSE(e.muteButtons[2]->getToggleState());
+    EXPECT_NEAR(e.subGainFaderC.getAlpha(), 0.7f, 0.005);
+}
+
+// States where the mute parameters and the flags disagree, as host automation, an undo or an
+// older version leaves them: the parameters are what plays, with the window open or not.
+struct DisagreeingState
+{
+    const char* name;
+    std::vector<std::pair<int, float>> mutes; // mute parameter keys set, without flags
+    std::vector<const char*> flags;           // flags set, the parameters left at 0
+    int shownMutes;                           // the "M" buttons lit, columns as bits
+};
+
+TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWhatPlays)
+{
+    const DisagreeingState cases[] = {
+        {"a mute parameter without its flag", {{21, 1.0f}}, {}, 0b00001},
+        {"a mute flag with its parameter off", {}, {"mute1"}, 0},
+        {"a solo flag with the parameters off", {}, {"solo3"}, 0},
+        {"both at once", {{22, 1.0f}, {25, 1.0f}}, {"mute2", "solo0"}, 0b10010},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            auto tree = CorvaneProcessor().valueTreeState.copyState();
+            for (const auto& [key, value] : c.mutes)
+                tree.getChildWithProperty("id", processor.parameterMap.at(key)->paramID)
+                    .setProperty("value", value, nullptr);
+            auto flags = tree.getOrCreateChildWithName(processor.presetStateType, nullptr);
+            flags.removeAllProperties(nullptr);
+            for (const auto* name : c.flags)
+                flags.setProperty(name, true, nullptr);
+            juce::MemoryBlock blob;
+            juce::MemoryOutputStream stream(blob, false);
+            tree.writeToStream(stream);
+            stream.flush();
+            processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+        }
+        std::array<float, 5> before{};
+        for (int column = 0; column < 5; ++column)
+            before[static_cast<std::size_t>(column)] = muteParameter(column);
+
+        HostRecorder host;
+        processor.addListener(&host);
+        auto& e = open();
+        pumpUntil([] { return false; }, 100);
+        for (int column = 0; column < 5; ++column)
+        {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(muteParameter(column), before[static_cast<std::size_t>(column)]);
+            EXPECT_EQ(e.muteButtons[column]->getToggleState(), ((c.shownMutes >> column) & 1) != 0);
+            EXPECT_FALSE(e.soloButtons[column]->getToggleState());
+        }
+
+        // Host automation of a mute parameter holds while the window is open, and shows.
+        processor.parameterMap.at(23)->setValueNotifyingHost(1.0f);
+        pumpUntil([] { return false; }, 50);
+        EXPECT_EQ(muteParameter(2), 1.0f);
+        EXPECT_TRUE(e.muteButtons[2]->getToggleState());
+        processor.parameterMap.at(23)->setValueNotifyingHost(before[2]);
+        shell.reset();
+        processor.removeListener(&host);
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(muteParameter(column), before[static_cast<std::size_t>(column)]) << column;
+        for (int key = 21; key <= 25; ++key)
+            EXPECT_EQ(host.changed.count(processor.parameterMap.at(key)->getParameterIndex()),
+                      key == 23 ? 1u : 0u)
+                << key;
+    }
 }
 
 TEST_F(CorvaneEditorTest, LinkButtonsAltLinksAllAndColours)
@@ -611,8 +710,10 @@ TEST_F(CorvaneEditorTest, SavedStateAfterMutingPlaysMutedWithoutAnEditor)
     // Solo of a column is a mute of the others, with no editor ever opened.
     processor.applyState(juce::ValueTree(processor.stateType), true, true);
     processor.setPresetStateProperty("solo0", true);
+    processor.deriveMuteParameters();
     EXPECT_EQ(muteParameter(4), 1.0f);
     processor.setPresetStateProperty("mute0", true);
+    processor.deriveMuteParameters();
     juce::MemoryBlock soloed;
     processor.getStateInformation(soloed);
     EXPECT_LT(renderedRms(soloed), 1e-4f);

@@ -116,6 +116,32 @@ TEST_F(PluginEditorTest, BadStoredWidthsOpenAtTheDesignSize)
     }
 }
 
+// A host may give the window an area of any shape (JUCE's LV2 and VST3 wrappers pass it on through
+// setBoundsConstrained): the editor takes the largest size in its proportions inside it, within
+// its limits, rather than one scaled from the width alone and cut off.
+TEST_F(PluginEditorTest, FillsAHostsAreaInsideItKeepingItsProportions)
+{
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {1600, 700, 897, 700},                           // the height decides
+        {1700, 1125, 1442, 1125}, {800, 1200, 800, 624}, // the width decides
+        {1020, 796, 1020, 796},                          // in proportion: as given
+        {300, 200, 510, 398},                            // below the limits: two thirds
+        {4000, 4000, 1530, 1194},                        // beyond them: twice
+    };
+    const auto editor = openEditor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
+        editor->setBoundsConstrained({0, 0, c.width, c.height});
+        EXPECT_EQ(editor->getWidth(), c.expectedWidth);
+        EXPECT_EQ(editor->getHeight(), c.expectedHeight);
+    }
+}
+
 TEST_F(PluginEditorTest, MainComponentResizedByItselfResetsDesignSizeAndKeepsTheWidth)
 {
     PluginEditor editor(processor);

@@ -1,5 +1,6 @@
 # lv2info, pointed at the build's LV2 folder only, must list the plug-in with its name, its
-# maker's address, its two audio inputs and two audio outputs, and a latency port.
+# maker's address, its one preset by name, its two audio inputs and two audio outputs, and a
+# latency port.
 # Arguments: -DLV2INFO=<program> -DLV2_FOLDER=<folder holding Corvane.lv2> -DURI=<plug-in URI>
 get_filename_component(folder "${LV2_FOLDER}" REALPATH)
 set(ENV{LV2_PATH} "${folder}")
@@ -20,6 +21,8 @@ expect_match("^${URI}\n" "the plug-in ${URI}")
 expect_match("\n[ \t]*Name:[ \t]+Corvane\n" "name \"Corvane\"")
 expect_match("\n[ \t]*Author Email:[ \t]+mailto:[^ \t\n]+@" "a mailto: address as author email")
 expect_match("\n[ \t]*Has latency:[ \t]+yes" "\"Has latency: yes\"")
+# Hosts list the plug-in's single program as a preset: it must not be nameless.
+expect_match("\n[ \t]*Presets:[ \t]*\n[ \t]+Current Setting\n" "the preset \"Current Setting\"")
 expect_match("\n[ \t]*Bundle:[ \t]+file://${folder}/Corvane.lv2/\n" "the bundle in ${folder}")
 
 # One list item per port: "Port N:" up to the next one.
@@ -47,4 +50,4 @@ endif()
 if(NOT failures STREQUAL "")
     message(FATAL_ERROR "lv2info ${URI} with LV2_PATH=${folder}:\n${failures}\n${output}\n${errors}")
 endif()
-message(STATUS "lv2info lists ${URI}: name, 2 audio inputs, 2 audio outputs, latency")
+message(STATUS "lv2info lists ${URI}: name, preset, 2 audio inputs, 2 audio outputs, latency")

@@ -26,18 +26,25 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int designWidth = 765, designHeight = 597;
+// The soft-bypass button's centre in the window at its design size.
+constexpr juce::Point<int> softBypassCentre{326, 34};
 
 struct FormatCase
 {
     const char* name;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
     juce::String location;
+    // The identifier the format's hosted parameter reports for one of ours.
+    std::function<juce::String(const juce::String&)> hostParameterId;
 };
 
 const FormatCase formatCases[] = {
-    {"VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, CORVANE_VST3_BUNDLE},
+    {"VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, CORVANE_VST3_BUNDLE,
+     [](const juce::String& id)
+     { return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu); }},
     {"LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
-     juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName()},
+     juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
+     [](const juce::String& id) { return "des:" + juce::String(CORVANE_LV2_URI) + ":" + id; }},
 };
 
 void PrintTo(const FormatCase& format, std::ostream* stream)
@@ -116,10 +123,31 @@ protected:
         }
         format->findAllTypesForFile(descriptions, identifier);
         ASSERT_EQ(descriptions.size(), 1) << "no plug-in at " << GetParam().location;
+        description = *descriptions[0];
+        instance = load();
+        ASSERT_NE(instance, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
         juce::String error;
-        instance = format->createInstanceFromDescription(*descriptions[0], sampleRate, blockSize, error);
-        ASSERT_NE(instance, nullptr) << error;
-        instance->prepareToPlay(sampleRate, blockSize);
+        auto loaded =
+            format->createInstanceFromDescription(description, sampleRate, blockSize, error);
+        EXPECT_NE(loaded, nullptr) << error;
+        if (loaded != nullptr)
+            loaded->prepareToPlay(sampleRate, blockSize);
+        return loaded;
+    }
+
+    juce::AudioProcessorParameter* parameter(juce::AudioPluginInstance& plugin,
+                                             const juce::String& id)
+    {
+        for (auto* each : plugin.getParameters())
+            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(each))
+                if (hosted->getParameterID() == GetParam().hostParameterId(id))
+                    return each;
+        ADD_FAILURE() << "no parameter " << id;
+        return nullptr;
     }
 
     void TearDown() override
@@ -131,9 +159,11 @@ protected:
     }
 
     // The editor in a top-level window of its own, as a host shows it.
-    std::unique_ptr<juce::AudioProcessorEditor> openEditor()
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor() { return openEditor(*instance); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor(juce::AudioPluginInstance& plugin)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
         if (editor == nullptr)
             return editor;
         editor->setTopLeftPosition(40, 40);
@@ -146,8 +176,42 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     zv::test::TemporaryHome home;
     std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
+
+// Bass notes (partials 2 to 6 of 55 Hz) through the plug-in, block by block, delivered parameters
+// included.
+juce::AudioBuffer<float> renderBass(juce::AudioPluginInstance& plugin, double seconds)
+{
+    const int blocks = static_cast<int>(seconds * sampleRate) / blockSize;
+    juce::AudioBuffer<float> output(2, blocks * blockSize);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (b * blockSize + i) / sampleRate;
+            double v = 0.0;
+            for (int k = 2; k <= 6; ++k)
+                v += (0.3 / k) * std::sin(juce::MathConstants<double>::twoPi * 55.0 * k * t);
+            for (int c = 0; c < 2; ++c)
+                block.setSample(c, i, static_cast<float>(v));
+        }
+        plugin.processBlock(block, midi);
+        for (int c = 0; c < 2; ++c)
+            output.copyFrom(c, b * blockSize, block, c, 0, blockSize);
+    }
+    return output;
+}
+
+// As a user types it: the plain value as text, through the format's own conversion.
+void setPlain(juce::AudioProcessorParameter* parameter, float value)
+{
+    if (parameter != nullptr)
+        parameter->setValue(parameter->getValueForText(juce::String(value)));
+}
 
 TEST_P(HostedEditor, OpensAtTheDesignSizeAndResizesWithinItsLimits)
 {
@@ -221,6 +285,80 @@ TEST_P(HostedEditor, OpensAndClosesFiveTimesWhileAudioRunsWithAutomation)
     running = false;
     audio.join();
     EXPECT_GT(blocks.load(), 50);
+}
+
+// What plays is what the parameters say, whether the window is open or not: a mute parameter
+// that host automation switched on (no mute button behind it) stays on when the window opens, and
+// automation of another one holds while it is open.
+TEST_P(HostedEditor, PlaysAlikeWithTheWindowOpenAndClosed)
+{
+    auto open = load();
+    ASSERT_NE(open, nullptr);
+    for (auto* plugin : {instance.get(), open.get()})
+    {
+        for (const char* id : {"sub_gain_dB_A", "sub_gain_dB_B", "sub_gain_dB_C", "sat_gain_dB"})
+            setPlain(parameter(*plugin, id), -6.0f);
+        setPlain(parameter(*plugin, "sub_mute_A"), 1.0f);
+        renderBass(*plugin, 0.05); // delivers them
+    }
+    const auto valuesOf = [](juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> values;
+        for (auto* each : plugin.getParameters())
+            values.push_back(each->getValue());
+        return values;
+    };
+
+    auto editor = openEditor(*open);
+    ASSERT_NE(editor, nullptr);
+    pump(300);
+    EXPECT_EQ(valuesOf(*open), valuesOf(*instance)) << "opening the window changed a parameter";
+    for (auto* plugin : {instance.get(), open.get()})
+        setPlain(parameter(*plugin, "sub_mute_B"), 1.0f);
+    const auto closedOutput = renderBass(*instance, 1.5);
+    const auto openOutput = renderBass(*open, 1.5);
+    pump(300);
+    EXPECT_EQ(valuesOf(*open), valuesOf(*instance));
+    int differences = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < closedOutput.getNumSamples(); ++i)
+            differences += closedOutput.getSample(c, i) != openOutput.getSample(c, i) ? 1 : 0;
+    EXPECT_EQ(differences, 0) << "samples that differ with the window open";
+    editor.reset();
+    pump(100);
+    EXPECT_EQ(valuesOf(*open), valuesOf(*instance)) << "closing the window changed a parameter";
+    open->releaseResources();
+}
+
+// Soft bypass is no parameter: a click on it in the plug-in's window tells the host that the
+// plug-in's state changed (the VST3 plug-in marks the host's project dirty, the LV2 plug-in sends
+// state:StateChanged with its next block).
+TEST_P(HostedEditor, ASoftBypassClickTellsTheHostItsStateChanged)
+{
+    struct Recorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            notices += details.nonParameterStateChanged ? 1 : 0;
+        }
+        std::atomic<int> notices{0};
+    } host;
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    renderBass(*instance, 0.05);
+    pump(200);
+    instance->addListener(&host);
+    const auto origin = editor->getScreenPosition();
+    zv::test::click(origin.x + softBypassCentre.x, origin.y + softBypassCentre.y);
+    for (int i = 0; i < 40 && host.notices == 0; ++i)
+    {
+        renderBass(*instance, 0.02);
+        pump(25);
+    }
+    instance->removeListener(&host);
+    EXPECT_GE(host.notices.load(), 1);
+    editor.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),

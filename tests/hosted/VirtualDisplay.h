@@ -27,5 +27,21 @@ std::vector<std::uint32_t> grabScreen(const ScreenArea& area);
 
 // The viewable top-level window with this name.
 std::optional<ScreenArea> findTopLevelWindow(const std::string& name);
+// The first viewable window anywhere in the tree of this size, in screen coordinates (a window
+// that a host embeds lies deep in the host's own).
+std::optional<ScreenArea> findWindowOfSize(int width, int height);
+// Asks the X server to resize the viewable top-level window with this name, as a window manager
+// would for a user; false when there is none.
+bool resizeTopLevelWindow(const std::string& name, int width, int height);
+
+// Input as a user makes it, through the XTest extension: the pointer moved or a left click at a
+// screen position (keys go where the pointer is, there being no window manager), a key
+// (an X keysym name, "Return", "s") with Control held or not, and plain ASCII text typed.
+void movePointer(int x, int y);
+void click(int x, int y);
+// The left button pressed at one position, the pointer moved in steps to another, released.
+void drag(int fromX, int fromY, int toX, int toY);
+void pressKey(const std::string& keysymName, bool withControl);
+void typeText(const std::string& text);
 
 } // namespace zv::test

@@ -8,7 +8,8 @@ packages=(
   juce-modules-source libcurl4-openssl-dev
   libfftw3-dev libsleef-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils liblilv-dev calf-plugins lsp-plugins-lv2 xvfb xauth libx11-dev
+  lilv-utils liblilv-dev calf-plugins lsp-plugins-lv2 xvfb xauth libx11-dev libxtst-dev
+  jalv jackd2 libjack-jackd2-dev
   clang libclang-rt-14-dev
   python3
   fonts-inter

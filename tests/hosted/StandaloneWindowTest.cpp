@@ -1,0 +1,118 @@
+// The built Standalone program's window on a virtual display of 1920 x 1200 of its own: it never
+// opens or grows past the display's usable area, whatever width was stored and however far its
+// corner is dragged.
+#include "core/SettingsClient.h"
+#include "tests/hosted/ChildProgram.h"
+#include "tests/hosted/VirtualDisplay.h"
+#include "tests/hosted/VirtualScreen.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+using zv::test::ScreenArea;
+
+constexpr int screenWidth = 1920, screenHeight = 1200;
+
+std::string describe(const ScreenArea& a)
+{
+    return std::to_string(a.width) + " x " + std::to_string(a.height) + " at " +
+           std::to_string(a.x) + ", " + std::to_string(a.y);
+}
+
+class StandaloneWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.ready()) << "no virtual display";
+        zv::test::installXErrorHandler();
+        zv::test::resetXErrorCount();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        EXPECT_EQ(zv::test::xErrorCount(), 0);
+    }
+
+    // The program's window once its size has settled.
+    std::optional<ScreenArea> start()
+    {
+        zv::test::ChildProgram::Options options;
+        options.arguments = {CORVANE_STANDALONE_PATH};
+        options.outputFile =
+            home.getFolder().getChildFile("standalone.log").getFullPathName().toStdString();
+        program = std::make_unique<zv::test::ChildProgram>(options);
+        std::optional<ScreenArea> window;
+        for (int i = 0; i < 150 && !window; ++i, std::this_thread::sleep_for(100ms))
+            window = zv::test::findTopLevelWindow("Corvane");
+        return settled(window);
+    }
+
+    static std::optional<ScreenArea> settled(std::optional<ScreenArea> window)
+    {
+        for (int i = 0; i < 30 && window; ++i)
+        {
+            std::this_thread::sleep_for(200ms);
+            const auto now = zv::test::findTopLevelWindow("Corvane");
+            if (now && now->width == window->width && now->height == window->height &&
+                now->x == window->x && now->y == window->y)
+                return now;
+            window = now;
+        }
+        return window;
+    }
+
+    static bool onScreen(const ScreenArea& window)
+    {
+        return window.x >= 0 && window.y >= 0 && window.x + window.width <= screenWidth &&
+               window.y + window.height <= screenHeight;
+    }
+
+    zv::test::VirtualScreen screen{screenWidth, screenHeight};
+    juce::ScopedJuceInitialiser_GUI gui;
+    zv::test::TemporaryHome home;
+    std::unique_ptr<zv::test::ChildProgram> program;
+};
+
+// Twice the design size, stored when the window was closed on a larger display, does not fit
+// 1200 pixels with the title and the input-muted bar: it opens at the largest size that does.
+TEST_F(StandaloneWindow, AStoredWidthThatWouldNotFitOpensAtTheLargestThatDoes)
+{
+    zv::xq::SettingsClient("Vandrell", "corvane", 1)
+        .setValue("UIWidth", 1530, "settings", zv::xq::SettingsClient::allUsers);
+    const auto window = start();
+    ASSERT_TRUE(window.has_value());
+    EXPECT_TRUE(onScreen(*window)) << describe(*window);
+    EXPECT_GE(window->height, screenHeight - 2) << describe(*window);
+    EXPECT_TRUE(program->running());
+}
+
+// Its corner dragged far past the display's corner, the window stops at the display's edge with
+// its corner still there to grab.
+TEST_F(StandaloneWindow, ADragOfItsCornerStopsAtTheDisplaysEdge)
+{
+    const auto window = start();
+    ASSERT_TRUE(window.has_value());
+    ASSERT_TRUE(onScreen(*window)) << describe(*window);
+    // The editor's own corner handle, just inside the window's thin border.
+    const int cornerX = window->x + window->width - 8, cornerY = window->y + window->height - 8;
+    zv::test::drag(cornerX, cornerY, screenWidth + 300, screenHeight + 300);
+    const auto dragged = settled(zv::test::findTopLevelWindow("Corvane"));
+    ASSERT_TRUE(dragged.has_value());
+    EXPECT_TRUE(onScreen(*dragged)) << describe(*dragged);
+    EXPECT_GE(dragged->y + dragged->height, screenHeight - 2) << describe(*dragged);
+    EXPECT_GT(dragged->width, window->width) << describe(*dragged);
+}
+
+} // namespace
