@@ -169,6 +169,8 @@ std::array<bool, CorvaneProcessor::numColumns> CorvaneProcessor::mutesOf(const M
 
 CorvaneProcessor::MuteSolo CorvaneProcessor::getFlags() const
 {
+    // All ten from one state: a host's restore may come between two reads.
+    const StateLock::ScopedLock lock(stateLock);
     MuteSolo flags;
     for (int column = 0; column < numColumns; ++column)
     {
