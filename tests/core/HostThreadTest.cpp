@@ -3,6 +3,7 @@
 // deletes the instance on its own thread. Built under ThreadSanitizer too.
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
+#include "tests/support/RestoresWhole.h"
 #include "tests/support/RunningMessageThread.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -120,15 +121,7 @@ TEST_F(HostThreadTest, StateCallsOnAHostThreadRaceTheMessageThreadSafely)
     playing = false;
     audio.join();
 
-    // The state is whole: it restores into a fresh instance.
-    juce::MemoryBlock blob;
-    processor->getStateInformation(blob);
-    CorvaneProcessor fresh;
-    fresh.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    juce::MemoryBlock restored;
-    fresh.getStateInformation(restored);
-    EXPECT_TRUE(juce::ValueTree::readFromData(restored.getData(), restored.getSize())
-                    .isEquivalentTo(juce::ValueTree::readFromData(blob.getData(), blob.getSize())));
+    zv::test::expectRestoresWhole(*processor);
     processor.reset();
 }
 

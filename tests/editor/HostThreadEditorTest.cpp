@@ -5,6 +5,7 @@
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
 #include "editor/shell/PluginEditor.h"
+#include "tests/support/RestoresWhole.h"
 #include "tests/support/RunningMessageThread.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -170,15 +171,7 @@ TEST(HostThreadWithEditor, StateCallsNeitherRaceNorWaitForAStallingWindow)
     playing = false;
     audio.join();
 
-    // What the host stores restores into a fresh instance.
-    juce::MemoryBlock blob;
-    processor->getStateInformation(blob);
-    CorvaneProcessor fresh;
-    fresh.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-    juce::MemoryBlock restored;
-    fresh.getStateInformation(restored);
-    EXPECT_TRUE(juce::ValueTree::readFromData(restored.getData(), restored.getSize())
-                    .isEquivalentTo(juce::ValueTree::readFromData(blob.getData(), blob.getSize())));
+    zv::test::expectRestoresWhole(*processor);
     processor.reset();
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "editor/shell/MainMenuBar.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
+#include "tests/editor/SilentUpdateList.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <atomic>
@@ -369,37 +370,16 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
 // check waiting.
 TEST_F(MainMenuBarTest, ClosingNeverWaitsForTheStartupCheck)
 {
-    const zv::test::ScopedEnvironment noProxy("no_proxy", "*"); // loopback only
-    zv::test::LoopbackHttpServer server;
-    zv::test::LoopbackHttpServer::Reply silent;
-    silent.body = "{}";
-    silent.silentMs = 20000;
-    server.route("/list", silent);
+    zv::test::SilentUpdateList list;
     storeUpdateCheck(std::time(nullptr) - 30 * 86400, "1.8");
 
-    auto fetchEnded = std::make_shared<std::atomic<bool>>(false);
-    auto bar = makeBar(
-        [url = server.url("/list"), fetchEnded](const std::atomic<bool>& cancelled)
-        {
-            zv::xq::SettingsClient settings("Vandrell", "corvane", 1);
-            zv::xq::UpdateCheck check(juce::URL(url), "1.8", "linux", &settings);
-            const auto answer = check.checkForUpdates(cancelled);
-            *fetchEnded = true;
-            return answer;
-        });
-    for (int i = 0; i < 500 && server.requestCount("/list") == 0; ++i)
-        juce::Thread::sleep(10);
-    ASSERT_EQ(server.requestCount("/list"), 1);
+    auto bar = makeBar(list.check());
+    ASSERT_TRUE(list.asked());
 
-    const auto start = std::chrono::steady_clock::now();
-    bar.reset();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count(),
-              500);
-    for (int i = 0; i < 1000 && !*fetchEnded; ++i)
+    EXPECT_LT(zv::test::millisecondsOf([&] { bar.reset(); }), 500);
+    for (int i = 0; i < 1000 && !*list.checkEnded; ++i)
         juce::Thread::sleep(10);
-    EXPECT_TRUE(*fetchEnded);
+    EXPECT_TRUE(*list.checkEnded);
 }
 
 TEST_F(MainMenuBarTest, UpdateCheckIsDueTwentyHoursAfterTheLastOne)

@@ -5,6 +5,7 @@
 
 #include "editor/shell/MakerLinks.h"
 #include "editor/shell/UpdateOverlay.h"
+#include "tests/editor/SilentUpdateList.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <atomic>
@@ -139,41 +140,20 @@ TEST_F(UpdateNoticeTest, NoNewerVersionOrNoNetworkShowsAMessageBox)
 // must not wait for it, and the late answer must not reach the closed editor.
 TEST_F(UpdateNoticeTest, ClosingDuringACheckNeitherWaitsNorShowsItsAnswer)
 {
-    const zv::test::ScopedEnvironment noProxy("no_proxy", "*"); // loopback only
-    zv::test::LoopbackHttpServer server;
-    zv::test::LoopbackHttpServer::Reply silent;
-    silent.body = "{}";
-    silent.silentMs = 20000;
-    server.route("/list", silent);
-
-    auto fetchEnded = std::make_shared<std::atomic<bool>>(false);
+    zv::test::SilentUpdateList list;
     int shown = 0;
-    main->fetchUpdate = [url = server.url("/list"), fetchEnded](const std::atomic<bool>& cancelled)
-    {
-        zv::xq::SettingsClient settings("Vandrell", "corvane", 1);
-        zv::xq::UpdateCheck check(juce::URL(url), "1.8", "linux", &settings);
-        const auto answer = check.checkForUpdates(cancelled);
-        *fetchEnded = true;
-        return answer;
-    };
+    main->fetchUpdate = list.check();
     main->showMessageBox = [&](juce::MessageBoxIconType, const juce::String&, const juce::String&)
     { ++shown; };
 
     main->runUpdateCheck();
     main->runUpdateCheck(); // while one runs: dropped
     EXPECT_TRUE(main->isUpdateCheckRunning());
-    for (int i = 0; i < 500 && server.requestCount("/list") == 0; ++i)
-        juce::Thread::sleep(10);
-    ASSERT_EQ(server.requestCount("/list"), 1);
+    ASSERT_TRUE(list.asked());
 
-    const auto start = std::chrono::steady_clock::now();
-    editor.reset();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - start)
-                  .count(),
-              500);
+    EXPECT_LT(zv::test::millisecondsOf([&] { editor.reset(); }), 500);
 
-    ASSERT_TRUE(pumpUntil([&] { return fetchEnded->load(); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return list.checkEnded->load(); }, 10000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(shown, 0);
 }
