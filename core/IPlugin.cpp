@@ -374,8 +374,7 @@ void IPlugin::swapABState()
 {
     const StateLock::ScopedLock lock(stateLock);
     // Pending parameter values join the transaction of the change that made them, not the swap.
-    valueTreeState.copyState();
-    undoManager.beginNewTransaction();
+    beginNewTransaction();
     undoManager.perform(new UndoableSymmetricFunction([this] { exchangeWithOther(); }));
     updateHostDisplay(stateChanged);
 }

@@ -259,14 +259,18 @@ UpdateCheck::Answer UpdateCheck::takeReply(const juce::String* reply)
                                    : juce::String();
     const auto releaseNotes = plainText(entry.getProperty(releaseNotesKey));
 
-    settingsClient->setValue(lastCheckKey,
-                             juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"),
-                             settingsFileName, SettingsClient::allUsers);
+    settingsClient->setValue(lastCheckKey, timeText(juce::Time::getCurrentTime()), settingsFileName,
+                             SettingsClient::allUsers);
     settingsClient->setValue(lastVersionKey, latestVersion, settingsFileName,
                              SettingsClient::allUsers);
     settingsClient->setValue(releaseNotesKey, juce::Base64::toBase64(releaseNotes),
                              settingsFileName, SettingsClient::allUsers);
     return {isNewerVersion(latestVersion, currentVersion), false};
+}
+
+juce::String UpdateCheck::timeText(const juce::Time& time)
+{
+    return time.formatted("%Y-%m-%d %H:%M:%S");
 }
 
 bool UpdateCheck::isUpdateAvailable()

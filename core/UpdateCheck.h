@@ -51,6 +51,9 @@ public:
     Check makeDetachedCheck() const;
     // Answers from the stored "lastversion", without network access.
     bool isUpdateAvailable();
+    // How the check's times are stored ("lastupdatecheck", "lastupdateattempt"): local time to
+    // the second.
+    static juce::String timeText(const juce::Time& time);
 
     // The address the build was configured with, this build's version ("major.minor") and its
     // platform key.

@@ -172,7 +172,7 @@ void MainMenuBar::startUpdateCheck(UpdateCheck::Check fetchUpdate)
     // An attempt counts when it starts: a window closed before the answer, or a failed fetch,
     // does not make the next opening ask again.
     plugin.setValue("lastupdateattempt",
-                    juce::Time(static_cast<juce::int64>(now) * 1000).formatted("%Y-%m-%d %H:%M:%S"),
+                    UpdateCheck::timeText(juce::Time(static_cast<juce::int64>(now) * 1000)),
                     settingsFileName, SettingsClient::allUsers);
 
     if (!fetchUpdate)
