@@ -1,5 +1,9 @@
 #include "core/SettingsClient.h"
 
+#include "core/ErrorLog.h"
+
+#include <sys/stat.h>
+
 namespace zv::xq
 {
 namespace
@@ -12,6 +16,20 @@ std::string makeApplicationName(const std::string& productName, int versionNumbe
 {
     return productName + (versionNumber > 0 ? std::to_string(versionNumber) : std::string()) +
            "plugin";
+}
+
+// Why a settings file on disk must not be read, or nothing when it may (a missing one included).
+// Asked of the file's status, which never blocks on what the path names.
+const char* refusalOf(const juce::File& file)
+{
+    struct stat status = {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &status) != 0)
+        return nullptr;
+    if (!S_ISREG(status.st_mode))
+        return "not a regular file";
+    if (status.st_size > SettingsClient::maxFileBytes)
+        return "larger than 1 MiB";
+    return nullptr;
 }
 } // namespace
 
@@ -64,9 +82,17 @@ juce::PropertiesFile& SettingsClient::getPropertiesFile(const juce::String& name
     if (const auto found = propertiesFiles.find(key); found != propertiesFiles.end())
         return found->second;
 
-    const auto entry = propertiesFiles.try_emplace(key, getSettingsFileLocation(name, scope),
-                                                   makePropertiesOptions(name, scope));
-    return entry.first->second;
+    const auto location = getSettingsFileLocation(name, scope);
+    auto options = makePropertiesOptions(name, scope);
+    if (const char* refusal = refusalOf(location))
+    {
+        errorLog() << "Unable to read settings, " << refusal << ": "
+                   << location.getFullPathName().toStdString() << std::endl;
+        // Without a file JUCE neither reads nor saves: the refused one stays as it is.
+        options.doNotSave = true;
+        return propertiesFiles.try_emplace(key, juce::File(), options).first->second;
+    }
+    return propertiesFiles.try_emplace(key, location, options).first->second;
 }
 
 void SettingsClient::setValue(const juce::String& key, const juce::var& value,

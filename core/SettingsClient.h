@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,6 +18,9 @@ class SettingsClient
 public:
     static constexpr int allUsers = 0;
     static constexpr int currentUser = 1;
+    // The plug-in writes a few hundred bytes, release notes included at most some hundred KiB;
+    // JUCE reads a settings file whole, with a blocking open.
+    static constexpr std::int64_t maxFileBytes = 1024 * 1024;
 
     // pluginName is the plug-in's display name; it only names the default preset folder.
     SettingsClient(const std::string& companyName, const std::string& productName,
@@ -27,7 +31,10 @@ public:
     SettingsClient& operator=(const SettingsClient&) = delete;
 
     // The cached file for (scope, name), read from disk on its first request. Safe to call from
-    // several threads; each (scope, name) gives one file per client.
+    // several threads; each (scope, name) gives one file per client. A file on disk that is not a
+    // regular file (a pipe would block the reader for good) or is larger than maxFileBytes is
+    // neither read nor written over: the settings start empty and stay in memory, and the error
+    // log says why.
     juce::PropertiesFile& getPropertiesFile(const juce::String& name, int scope);
 
     // Stores the value's text under the key; the same text again neither changes nor saves

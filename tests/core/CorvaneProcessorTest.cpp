@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 using zv::xq::corvane::v1::CorvaneProcessor;
 using Set = juce::AudioChannelSet;
 
@@ -403,4 +405,42 @@ TEST_F(CorvaneProcessorTest, FailuresLeaveTheAudioAloneAndLogOneLineEach)
         EXPECT_EQ(outcome.output, "untouched");
         EXPECT_EQ(outcome.logLines, juce::StringArray{"Unable to process"});
     }
+}
+
+// Settings files that a host's restore or an opening window would read: a pipe in place of the
+// user's, a huge file in place of the shared one. Neither may hold the host; both read as empty,
+// each with one line in the error log.
+TEST_F(CorvaneProcessorTest, RefusedSettingsFilesNeverHoldTheHost)
+{
+    const auto folder = home.getFolder().getChildFile(".config/Vandrell");
+    ASSERT_TRUE(folder.getChildFile("Shared").createDirectory());
+    const auto userFile = folder.getChildFile("corvane1plugin.settings");
+    const auto sharedFile = folder.getChildFile("Shared/corvane1plugin.settings");
+    ASSERT_EQ(::mkfifo(userFile.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        juce::FileOutputStream huge(sharedFile);
+        ASSERT_TRUE(huge.openedOk());
+        huge << "<PROPERTIES>";
+        ASSERT_TRUE(huge.setPosition(64 * 1024 * 1024));
+        huge << "</PROPERTIES>";
+    }
+
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray{CORVANE_PROCESSOR_CHILD_PATH, "restore", "2"}));
+    const bool finished = child.waitForProcessToFinish(30000);
+    if (!finished)
+        child.kill();
+    EXPECT_TRUE(finished) << "the restore did not return";
+    EXPECT_EQ(
+        child.readAllProcessOutput().trim(),
+        "restored " +
+            zv::xq::SettingsClient("Vandrell", "corvane", 1, "Corvane").getDefaultPresetFolder());
+
+    juce::StringArray lines;
+    lines.addLines(home.getFolder().getChildFile("vandrell.error.log").loadFileAsString());
+    lines.removeEmptyStrings();
+    lines.sort(false);
+    EXPECT_EQ(lines.joinIntoString("\n"),
+              "Unable to read settings, larger than 1 MiB: " + sharedFile.getFullPathName() + "\n" +
+                  "Unable to read settings, not a regular file: " + userFile.getFullPathName());
 }

@@ -3,6 +3,8 @@
 //   unsupported-rate N   prepared at 22050 Hz, then N blocks
 //   released N           prepared at 48 kHz and released, then N blocks
 //   too-many-channels N  prepared at 48 kHz, then N blocks of 17 channels
+//   restore N            N host restores of the instance's own state, then the settings a window
+//                        opening reads; prints "restored" with the preset folder
 #include "core/CorvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +22,18 @@ int main(int argc, char** argv)
     const int blocks = std::atoi(argv[2]);
     const juce::ScopedJuceInitialiser_GUI juce;
     zv::xq::corvane::v1::CorvaneProcessor processor;
+
+    if (mode == "restore")
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        for (int i = 0; i < blocks; ++i)
+            processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
+            .getIntValue("UIWidth");
+        std::cout << "restored " << processor.getPresetFolder() << std::endl;
+        return 0;
+    }
 
     double rate = 48000.0;
     int channels = 2;

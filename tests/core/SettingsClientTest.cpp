@@ -5,9 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -125,6 +133,83 @@ TEST_F(Settings, UnreadableOrUnwritableFilesDoNotLoseTheSession)
     ASSERT_TRUE(configFolder().getChildFile("Shared").replaceWithText("in the way"));
     client->setValue("UIWidth", 800, "settings", 0);
     EXPECT_EQ(client->getPropertiesFile("settings", 0).getIntValue("UIWidth"), 800);
+}
+
+// A settings file is read whole through a blocking open: a pipe in its place would hold the host
+// for good, and a huge file for many seconds. Such a file is left as it is and reads as empty.
+TEST_F(Settings, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    const auto userFile = configFolder().getChildFile("corvane1plugin.settings");
+    const auto settingsWith = [](const juce::String& folder, std::int64_t size)
+    {
+        juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                            "  <VALUE name=\"preset_folder\" val=\"" +
+                            folder + "\"/>\n</PROPERTIES>\n";
+        return text + juce::String::repeatedString(" ", static_cast<int>(size) - text.length());
+    };
+    const auto fifo = [&] { return ::mkfifo(userFile.getFullPathName().toRawUTF8(), 0600) == 0; };
+    const auto sized = [&](std::int64_t size)
+    {
+        return [&, size]
+        { return userFile.replaceWithText(settingsWith("/stored", size), false, false, nullptr); };
+    };
+    const auto link = [&]
+    {
+        const auto target = home.getFolder().getChildFile("elsewhere.settings");
+        return target.replaceWithText(settingsWith("/stored", 200), false, false, nullptr) &&
+               target.createSymbolicLink(userFile, true);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a pipe", fifo, false},
+        {"over 1 MiB", sized(SettingsClient::maxFileBytes + 1), false},
+        {"1 MiB", sized(SettingsClient::maxFileBytes), true},
+        {"a link to a regular file", link, true},
+    };
+    const auto defaultFolder = makeClient()->getDefaultPresetFolder();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        configFolder().deleteRecursively();
+        home.getFolder().getChildFile("elsewhere.settings").deleteFile();
+        ASSERT_TRUE(configFolder().createDirectory());
+        ASSERT_TRUE(c.make());
+        struct stat before = {};
+        ASSERT_EQ(::lstat(userFile.getFullPathName().toRawUTF8(), &before), 0);
+
+        auto client = makeClient();
+        auto asked = std::async(std::launch::async, [&] { return client->getPresetFolder(); });
+        if (asked.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "reading the settings did not return";
+            // Lets the reader go: a writer that comes and leaves ends each read.
+            while (asked.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+                if (const int writer =
+                        ::open(userFile.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                    writer >= 0)
+                    ::close(writer);
+        }
+        EXPECT_EQ(asked.get(), c.read ? juce::String("/stored") : defaultFolder);
+
+        // A refused file is never written over: what a change stores stays in memory.
+        const auto folder = home.getFolder().getChildFile("Chosen");
+        ASSERT_TRUE(folder.createDirectory());
+        client->setPresetFolder(folder.getFullPathName());
+        EXPECT_EQ(client->getPresetFolder(), folder.getFullPathName());
+        struct stat after = {};
+        ASSERT_EQ(::lstat(userFile.getFullPathName().toRawUTF8(), &after), 0);
+        if (!c.read)
+        {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_size, before.st_size);
+        }
+    }
 }
 
 TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
