@@ -5,6 +5,9 @@
 #include "core/LinkWatcher.h"
 #include "core/RangedB.h"
 
+#include <utility>
+#include <vector>
+
 namespace zv::xq::corvane::v1
 {
 namespace
@@ -197,22 +200,37 @@ void CorvaneProcessor::deriveMuteParameters()
 {
     const StateLock::ScopedLock lock(stateLock);
     const auto mutes = mutesOf(getFlags());
+    std::vector<std::pair<juce::AudioParameterFloat*, float>> changes;
     for (int column = 0; column < numColumns; ++column)
     {
         const float value = mutes[static_cast<std::size_t>(column)] ? 1.0f : 0.0f;
         auto* parameter = parameterByKey[static_cast<std::size_t>(subMuteA + column)];
-        if (parameter->get() == value)
-            continue;
-        parameter->beginChangeGesture();
-        // Written into the tree without undo: the value-tree state passes it on to the parameter
-        // and the host. A tree still holding the value (automation not yet written back) would not
-        // notice the write: the parameter is set directly then.
+        if (parameter->get() != value)
+            changes.emplace_back(parameter, value);
+    }
+    if (changes.empty())
+        return;
+
+    // The host hears of each change once the lock is released, as a gesture of its own, as a
+    // control's. Queued before the writes below: the plain move they ask for runs after it and
+    // finds nothing left to do, unless another thread has changed the tree meanwhile.
+    stateLock.afterRelease(
+        [changes]
+        {
+            for (const auto& [parameter, value] : changes)
+            {
+                parameter->beginChangeGesture();
+                if (parameter->get() != value)
+                    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+                parameter->endChangeGesture();
+            }
+        });
+    // Written into the tree without undo, as the flags are.
+    for (const auto& [parameter, value] : changes)
+    {
         auto node = valueTreeState.state.getChildWithProperty("id", parameter->paramID);
-        if (node.isValid() && !(node.hasProperty("value") && static_cast<float>(node["value"]) == value))
+        if (node.isValid())
             node.setProperty("value", value, nullptr);
-        else
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        parameter->endChangeGesture();
     }
 }
 

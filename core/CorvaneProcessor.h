@@ -67,7 +67,8 @@ public:
     // Message thread.
     MuteSolo getMuteSolo() const;
     // After the user changed the flags: the mute parameters from them, each change told to the
-    // host as one gesture, as a control would. Not undoable, as the flags are not. Message thread.
+    // host as one gesture, as a control would, once the state lock is released. Not undoable, as
+    // the flags are not. Message thread.
     void deriveMuteParameters();
 
     // The last published level readings: all minus infinity without an engine. Any thread.

@@ -14,10 +14,13 @@
 #include "core/StateReader.h"
 #include "core/UndoableSymmetricFunction.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -33,6 +36,11 @@ static_assert(std::atomic<bool>::is_always_lock_free, "soft bypass is read on th
 
 constexpr const char* makerName = "Vandrell";
 constexpr int settingsVersion = 1;
+
+// A parameter's child of the state tree, as the value-tree state names it.
+const juce::Identifier parameterType{"PARAM"};
+const juce::Identifier idProperty{"id"};
+const juce::Identifier valueProperty{"value"};
 
 std::string productWord(const juce::String& pluginName)
 {
@@ -75,7 +83,6 @@ bool replaceFileWith(const juce::File& target, const juce::MemoryBlock& content)
 // swap hold those very children, and would change detached copies after one.
 void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
 {
-    static const juce::Identifier idProperty{"id"};
     if (target == source)
         return;
     target.copyPropertiesFrom(source, nullptr);
@@ -99,6 +106,12 @@ void copyKeepingChildren(juce::ValueTree target, const juce::ValueTree& source)
 const auto stateChanged =
     juce::AudioProcessorListener::ChangeDetails{}.withNonParameterStateChanged(true);
 
+// The value the value-tree state gives the parameter for its child: the default when it has none.
+float plainValueIn(const juce::ValueTree& child, const juce::RangedAudioParameter& parameter)
+{
+    return child.getProperty(valueProperty, parameter.convertFrom0to1(parameter.getDefaultValue()));
+}
+
 } // namespace
 
 const juce::Identifier IPlugin::presetCurrentProperty{"preset_current"};
@@ -116,6 +129,8 @@ IPlugin::IPlugin(const BusesProperties& buses, const juce::String& pluginName)
     // would then take stateLock: the opposite order of every other path. ParameterWriteBack does
     // its work instead. Its base is private, which a C-style cast may pass; it has no parameter
     // to write yet, so a tick that came before this is harmless.
+    static_assert(std::is_base_of_v<juce::Timer, juce::AudioProcessorValueTreeState>,
+                  "the value-tree state's write-back is no longer its own timer");
     ((juce::Timer&) valueTreeState).stopTimer();
 
     presetCurrent.referTo(valueTreeState.state, presetCurrentProperty, nullptr, defaultPresetName);
@@ -180,9 +195,56 @@ void IPlugin::applyState(juce::ValueTree newState, bool resetAB, bool replace)
     updatePresetModified();
     pluginListeners.call([](Listener& listener) { listener.pluginStateLoaded(); });
 
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners(parameter->getValue());
+    // Every parameter's value goes to its listeners and the host, once the lock is released.
+    announceAllParameters = true;
+    stateLock.afterRelease([this] { bringParametersToState(); }, &heldParameters);
     updateHostDisplay();
+}
+
+void IPlugin::holdParameterMove(const juce::ValueTree& child)
+{
+    if (!child.hasType(parameterType) || child.getParent() != valueTreeState.state)
+        return;
+    const auto id = child[idProperty].toString();
+    auto* parameter = valueTreeState.getParameter(id);
+    auto* heldValue = valueTreeState.getRawParameterValue(id);
+    if (parameter == nullptr || heldValue == nullptr)
+        return;
+    // The value-tree state hears of the change after this listener (the last added is called
+    // first) and moves the parameter only when the value differs from its copy.
+    const float value = plainValueIn(child, *parameter);
+    if (heldValue->load() == value)
+        return;
+    heldValue->store(value);
+    if (std::find(heldParameters.begin(), heldParameters.end(), parameter) == heldParameters.end())
+        heldParameters.push_back(parameter);
+    stateLock.afterRelease([this] { bringParametersToState(); }, &heldParameters);
+}
+
+void IPlugin::bringParametersToState()
+{
+    bool announce = false;
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> moves;
+    {
+        // The values as they are now: another thread may have changed them since they were held.
+        const StateLock::ScopedLock lock(stateLock);
+        announce = std::exchange(announceAllParameters, false);
+        for (auto* parameter : std::exchange(heldParameters, {}))
+        {
+            const auto child =
+                valueTreeState.state.getChildWithProperty(idProperty, parameter->paramID);
+            if (child.isValid())
+                moves.emplace_back(parameter,
+                                   parameter->convertTo0to1(plainValueIn(child, *parameter)));
+        }
+    }
+    for (const auto& [parameter, value] : moves)
+        // Unless it already reads what it would once set (its range snaps the value).
+        if (parameter->getValue() != parameter->convertTo0to1(parameter->convertFrom0to1(value)))
+            parameter->setValueNotifyingHost(value);
+    if (announce)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }
 
 void IPlugin::getStateInformation(juce::MemoryBlock& destData)
@@ -514,8 +576,8 @@ void IPlugin::prepareIncomingState(juce::ValueTree&)
 
 void IPlugin::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property)
 {
-    // Whoever changed the tree holds the lock already.
-    const StateLock::ScopedLock lock(stateLock);
+    stateLock.expectHeld();
+    holdParameterMove(tree);
     const auto& state = valueTreeState.state;
     if (property == softBypassProperty && tree == state)
         updateSoftBypassMirror();
@@ -527,6 +589,19 @@ void IPlugin::valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identi
 
     updatePresetModified();
     pluginListeners.call([](Listener& listener) { listener.pluginStateFlagsChanged(); });
+}
+
+void IPlugin::valueTreeChildAdded(juce::ValueTree&, juce::ValueTree& child)
+{
+    stateLock.expectHeld();
+    holdParameterMove(child);
+}
+
+void IPlugin::valueTreeRedirected(juce::ValueTree& tree)
+{
+    stateLock.expectHeld();
+    for (const auto& child : tree)
+        holdParameterMove(child);
 }
 
 bool IPlugin::loadXmlState(const juce::XmlElement*)

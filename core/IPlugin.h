@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <vector>
 
 namespace zv::xq
 {
@@ -20,9 +21,11 @@ class ParameterWriteBack;
 // Thread safety: the state tree, the undo manager and the plug-in's listener lists are touched only
 // under stateLock, on whatever thread calls (the window on the message thread, a host's state
 // calls, construction and deletion on a thread of the host's): the entry points below take it
-// themselves; code that reaches into undoManager, valueTreeState or the cached values directly
-// takes it first (see StateLock for its rules). No call waits for the message thread. The audio
-// thread reads only parameters and isSoftBypassed, and never takes the lock.
+// themselves; the members it guards are reached only by the product, which takes it first (see
+// StateLock for its rules). No call waits for the message thread, and nothing reaches the host
+// while the lock is held: a change of the tree moves the parameters, and tells the host, once the
+// outermost hold ends. The audio thread reads only parameters and isSoftBypassed, and never takes
+// the lock.
 class IPlugin : public juce::AudioProcessor,
                 public juce::ValueTree::Listener,
                 public SettingsClient,
@@ -120,6 +123,9 @@ public:
     // Closes the current undo transaction, once the parameter values not yet written back are in
     // it: one drag stays one step.
     void beginNewTransaction();
+    // Sends a change message whenever the undo history changes, and on every A/B operation; its
+    // listeners are the window's (message thread).
+    juce::ChangeBroadcaster& getUndoHistoryBroadcaster() noexcept { return undoManager; }
     // The current preset's name ("preset_current").
     juce::String getCurrentPresetName() const;
 
@@ -138,7 +144,10 @@ public:
     // Called with a tree from the A/B slot or a preset file once it carries the current root
     // properties, before it is applied.
     virtual void prepareIncomingState(juce::ValueTree& incomingState);
+    // Whoever changes the state tree holds stateLock.
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded(juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeRedirected(juce::ValueTree& tree) override;
     // A legacy XML blob (null when the blob held none that could be read safely); true when the
     // hook installed a state from it.
     virtual bool loadXmlState(const juce::XmlElement* xml);
@@ -153,6 +162,9 @@ public:
     const juce::Identifier stateType;
 
     mutable StateLock stateLock;
+
+protected:
+    // Under stateLock.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState valueTreeState;
 
@@ -166,18 +178,35 @@ public:
 private:
     juce::ValueTree presetState;
 
-public:
+protected:
     juce::CachedValue<juce::String> presetCurrent; // under stateLock
-    std::atomic<bool> presetModified{false};       // any thread
+
+public:
+    std::atomic<bool> presetModified{false}; // any thread
+
+protected:
     // Under stateLock; the audio thread reads isSoftBypassed.
     juce::CachedValue<bool> softBypass;
 
-protected:
     // A product's destructor calls this first, without stateLock, so that nothing on the message
     // thread runs into the instance while it is taken apart (a host may delete it on any thread).
     void detachFromMessageThread();
 
 private:
+    // The guarded members for tests that set up or inspect a state directly: it holds stateLock
+    // while it hands them out. Defined by the tests alone.
+    friend class GuardedState;
+
+    // A parameter's child of the state tree changed, was added or came with a new tree: the
+    // value-tree state would move the parameter at once, and tell the host with the lock held.
+    // Its copy of the value is set first, so that it does not, and the parameter follows once the
+    // lock is released.
+    void holdParameterMove(const juce::ValueTree& child);
+    // Moves the parameters held above to their values in the tree, telling the host and the
+    // parameters' listeners (after an installed state, of every parameter's value). Run once the
+    // outermost hold ends; takes the lock only to read the tree.
+    void bringParametersToState();
+
     // The swap itself, run on perform, undo and redo.
     void exchangeWithOther();
     // The name goes into the state and into the reference tree alike, so that coming back to
@@ -191,6 +220,11 @@ private:
     void updateSoftBypassMirror();
 
     std::atomic<bool> softBypassOnAudioThread{false};
+    // What bringParametersToState is to do once the outermost hold ends: the parameters whose
+    // values the tree changed, and whether every value is to be announced (a state was
+    // installed). Under stateLock.
+    std::vector<juce::RangedAudioParameter*> heldParameters;
+    bool announceAllParameters = false;
     // Started by the first installed state, detached by the destructor (it is deleted where no
     // tick can run).
     ParameterWriteBack* parameterWriteBack = nullptr;

@@ -1,5 +1,8 @@
 #include "core/StateLock.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace zv::xq
@@ -33,8 +36,8 @@ void StateLock::unlock()
     auto work = std::exchange(deferred, {});
     owner = std::thread::id();
     mutex.unlock();
-    for (auto& each : work)
-        each();
+    for (auto& waiting : work)
+        waiting.second();
 }
 
 bool StateLock::isHeldByCurrentThread() const noexcept
@@ -42,12 +45,28 @@ bool StateLock::isHeldByCurrentThread() const noexcept
     return owner.load() == std::this_thread::get_id();
 }
 
-void StateLock::afterRelease(std::function<void()> work)
+void StateLock::afterRelease(std::function<void()> work, const void* key)
 {
-    if (isHeldByCurrentThread())
-        deferred.push_back(std::move(work));
-    else
+    if (!isHeldByCurrentThread())
+    {
         work();
+        return;
+    }
+    if (key != nullptr && std::any_of(deferred.begin(), deferred.end(),
+                                      [key](const auto& waiting) { return waiting.first == key; }))
+        return;
+    deferred.emplace_back(key, std::move(work));
+}
+
+void StateLock::expectHeld() const noexcept
+{
+#if defined(CORVANE_STRICT_STATE_LOCK) || !defined(NDEBUG)
+    if (!isHeldByCurrentThread())
+    {
+        std::fputs("The state lock is not held on a path that needs it\n", stderr);
+        std::abort();
+    }
+#endif
 }
 
 } // namespace zv::xq

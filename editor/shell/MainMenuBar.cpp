@@ -104,7 +104,7 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
 
     plugin.addPluginListener(this);
     plugin.addChangeListener(this);
-    plugin.undoManager.addChangeListener(this);
+    plugin.getUndoHistoryBroadcaster().addChangeListener(this);
 
     refreshState();
 
@@ -120,12 +120,12 @@ MainMenuBar::~MainMenuBar()
 {
     plugin.removePluginListener(this);
     plugin.removeChangeListener(this);
-    plugin.undoManager.removeChangeListener(this);
+    plugin.getUndoHistoryBroadcaster().removeChangeListener(this);
     // A change message still queued would be delivered into the plug-in's broadcasters, which
     // the host may delete on another thread once the window is gone: delivered now instead, to
     // no one, it leaves nothing to deliver.
     plugin.dispatchPendingMessages();
-    plugin.undoManager.dispatchPendingMessages();
+    plugin.getUndoHistoryBroadcaster().dispatchPendingMessages();
     juce::PopupMenu::dismissAllActiveMenus();
     if (updateCheckTask != nullptr)
         updateCheckTask->abandon();
@@ -283,7 +283,7 @@ void MainMenuBar::changeListenerCallback(juce::ChangeBroadcaster* source)
         if (auto* top = getTopLevelComponent())
             top->repaint();
     }
-    else if (source == &plugin.undoManager)
+    else if (source == &plugin.getUndoHistoryBroadcaster())
     {
         refreshState();
     }

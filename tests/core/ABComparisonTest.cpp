@@ -4,12 +4,14 @@
 #include "core/UndoableSymmetricFunction.h"
 
 #include "tests/core/TestProcessor.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using zv::test::guarded;
 using namespace zv::xq::corvane::v1;
 using zv::test::TestProcessor;
 using zv::xq::IPlugin;
@@ -17,15 +19,16 @@ using zv::xq::IPlugin;
 float storedValue(IPlugin& plugin, const char* identifier)
 {
     return static_cast<float>(
-        plugin.valueTreeState.state.getChildWithProperty("id", identifier)["value"]);
+        guarded(plugin).valueTreeState.state.getChildWithProperty("id", identifier)["value"]);
 }
 
 // A user's change: a transaction of its own, written as the parameter state writes it.
 void changeWithUndo(IPlugin& plugin, const char* identifier, double value)
 {
-    plugin.undoManager.beginNewTransaction();
-    plugin.valueTreeState.state.getChildWithProperty("id", identifier)
-        .setProperty("value", value, &plugin.undoManager);
+    guarded(plugin).undoManager.beginNewTransaction();
+    guarded(plugin)
+        .valueTreeState.state.getChildWithProperty("id", identifier)
+        .setProperty("value", value, &guarded(plugin).undoManager);
 }
 
 class ChangeCounter : public juce::ChangeListener
@@ -46,17 +49,17 @@ protected:
 TEST_F(ABComparisonTest, CopyChangeSwapUndoAndRedo)
 {
     ChangeCounter undoButtons;
-    plugin.undoManager.addChangeListener(&undoButtons);
+    plugin.getUndoHistoryBroadcaster().addChangeListener(&undoButtons);
 
     // Values not yet written back to the tree are part of the copy: it is what the user hears.
     plugin.setPlain(satDrive, 30.0f);
     plugin.copyStateToOther();
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(plugin.valueTreeState.state));
-    EXPECT_FALSE(plugin.getABOther() == plugin.valueTreeState.state);
+    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(guarded(plugin).valueTreeState.state));
+    EXPECT_FALSE(plugin.getABOther() == guarded(plugin).valueTreeState.state);
     EXPECT_EQ(static_cast<float>(plugin.getABOther().getChildWithProperty("id", "sat_drive")["value"]),
               30.0f);
-    plugin.undoManager.dispatchPendingMessages();
+    plugin.getUndoHistoryBroadcaster().dispatchPendingMessages();
     EXPECT_EQ(undoButtons.count, 1);
 
     changeWithUndo(plugin, "sat_color", 40.0);
@@ -69,15 +72,15 @@ TEST_F(ABComparisonTest, CopyChangeSwapUndoAndRedo)
     EXPECT_EQ(plugin.parameter(satDrive).get(), 30.0f);
     EXPECT_EQ(static_cast<float>(plugin.getABOther().getChildWithProperty("id", "sat_color")["value"]),
               40.0f);
-    plugin.undoManager.dispatchPendingMessages();
+    plugin.getUndoHistoryBroadcaster().dispatchPendingMessages();
     EXPECT_EQ(undoButtons.count, 1);
 
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_EQ(plugin.abState, 1);
     EXPECT_EQ(plugin.parameter(satColor).get(), 40.0f);
     EXPECT_EQ(storedValue(plugin, "sat_color"), 40.0f);
 
-    ASSERT_TRUE(plugin.undoManager.redo());
+    ASSERT_TRUE(guarded(plugin).undoManager.redo());
     EXPECT_EQ(plugin.abState, 2);
     EXPECT_EQ(plugin.parameter(satColor).get(), 0.0f);
 
@@ -85,35 +88,35 @@ TEST_F(ABComparisonTest, CopyChangeSwapUndoAndRedo)
     plugin.swapABState();
     EXPECT_EQ(plugin.abState, 1);
     EXPECT_EQ(plugin.parameter(satColor).get(), 40.0f);
-    ASSERT_TRUE(plugin.undoManager.undo());
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_EQ(plugin.abState, 1);
     EXPECT_EQ(plugin.parameter(satColor).get(), 40.0f);
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_EQ(plugin.parameter(satColor).get(), 0.0f);
     EXPECT_EQ(plugin.abState, 0); // back to the copied sound
-    plugin.undoManager.removeChangeListener(&undoButtons);
+    plugin.getUndoHistoryBroadcaster().removeChangeListener(&undoButtons);
 }
 
 TEST_F(ABComparisonTest, ASwapOfEqualSidesExchangesNothingButIsAStep)
 {
-    const auto stateObject = plugin.valueTreeState.state;
+    const auto stateObject = guarded(plugin).valueTreeState.state;
     const auto before = stateObject.createCopy();
     const auto other = plugin.getABOther();
 
     plugin.swapABState();
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.valueTreeState.state == stateObject);
-    EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state == stateObject);
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state.isEquivalentTo(before));
     EXPECT_TRUE(plugin.getABOther() == other);
-    ASSERT_TRUE(plugin.undoManager.canUndo());
+    ASSERT_TRUE(guarded(plugin).undoManager.canUndo());
 
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_EQ(plugin.abState, 0);
     EXPECT_TRUE(plugin.getABOther() == other);
-    ASSERT_TRUE(plugin.undoManager.redo());
+    ASSERT_TRUE(guarded(plugin).undoManager.redo());
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state.isEquivalentTo(before));
 }
 
 TEST_F(ABComparisonTest, FlagsTravelWithASideSoftBypassAndNameStay)
@@ -123,22 +126,22 @@ TEST_F(ABComparisonTest, FlagsTravelWithASideSoftBypassAndNameStay)
     plugin.setPresetStateProperty("mute1", true);
     plugin.setPresetStateProperty("link0", true);
     plugin.setSoftBypass(true);
-    plugin.presetCurrent = "Bass/Deep";
+    guarded(plugin).presetCurrent = "Bass/Deep";
 
     plugin.swapABState();
     EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
-    EXPECT_FALSE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(guarded(plugin).valueTreeState.state.getChildWithName("preset_state").isValid());
     EXPECT_TRUE(plugin.isSoftBypassed());
-    EXPECT_EQ(plugin.presetCurrent.get(), "Bass/Deep");
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Bass/Deep");
 
     plugin.setSoftBypass(false);
-    plugin.presetCurrent = "Other";
+    guarded(plugin).presetCurrent = "Other";
     plugin.swapABState();
     EXPECT_EQ(plugin.parameter(satDrive).get(), 30.0f);
     EXPECT_EQ(plugin.getPresetStateProperty("mute1"), juce::var(true));
     EXPECT_EQ(plugin.getPresetStateProperty("link0"), juce::var(true));
     EXPECT_FALSE(plugin.isSoftBypassed());
-    EXPECT_EQ(plugin.presetCurrent.get(), "Other");
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Other");
 }
 
 TEST_F(ABComparisonTest, LoadingAPresetClearsTheHistoryASwapDoesNot)
@@ -148,13 +151,13 @@ TEST_F(ABComparisonTest, LoadingAPresetClearsTheHistoryASwapDoesNot)
 
     changeWithUndo(plugin, "sat_color", 40.0);
     plugin.swapABState();
-    EXPECT_EQ(plugin.undoManager.getUndoDescriptions().size(), 2);
+    EXPECT_EQ(guarded(plugin).undoManager.getUndoDescriptions().size(), 2);
 
     changeWithUndo(plugin, "sat_drive", 10.0);
     const auto other = plugin.getABOther();
     ASSERT_TRUE(plugin.loadPreset(folder.getChildFile("Flat.zvp").getFullPathName()));
-    EXPECT_FALSE(plugin.undoManager.canUndo());
-    EXPECT_FALSE(plugin.undoManager.canRedo());
+    EXPECT_FALSE(guarded(plugin).undoManager.canUndo());
+    EXPECT_FALSE(guarded(plugin).undoManager.canRedo());
     EXPECT_TRUE(plugin.getABOther() == other); // the other side stays
     EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
 }
@@ -165,14 +168,14 @@ TEST_F(ABComparisonTest, SwapsAreNeverMergedAndTheHistoryKeepsJuceLimits)
     for (int i = 0; i < 700; ++i)
         plugin.swapABState();
     // 48 units a swap within 30000 units in all: the oldest steps are dropped.
-    EXPECT_EQ(plugin.undoManager.getUndoDescriptions().size(), 625);
-    EXPECT_EQ(plugin.undoManager.getNumberOfUnitsTakenUpByStoredCommands(), 30000);
+    EXPECT_EQ(guarded(plugin).undoManager.getUndoDescriptions().size(), 625);
+    EXPECT_EQ(guarded(plugin).undoManager.getNumberOfUnitsTakenUpByStoredCommands(), 30000);
 
     // Each undo is one swap: the sound alternates.
     const float now = plugin.parameter(satDrive).get();
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_NE(plugin.parameter(satDrive).get(), now);
-    ASSERT_TRUE(plugin.undoManager.undo());
+    ASSERT_TRUE(guarded(plugin).undoManager.undo());
     EXPECT_EQ(plugin.parameter(satDrive).get(), now);
 }
 

@@ -2,6 +2,7 @@
 #include "core/CorvaneParameters.h"
 
 #include "tests/core/TestProcessor.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ TEST_F(CorvaneParametersTest, OneParameterPerRowInKeyOrder)
         EXPECT_EQ(parameter->name, row.name);
         EXPECT_EQ(parameter->getLabel(), row.label);
         EXPECT_EQ(parameter->getCategory(), juce::AudioProcessorParameter::genericParameter);
-        EXPECT_EQ(processor.valueTreeState.getParameter(row.identifier), parameter);
+        EXPECT_EQ(zv::test::guarded(processor).valueTreeState.getParameter(row.identifier),
+                  parameter);
 
         const auto& range = parameter->getNormalisableRange();
         EXPECT_EQ(range.start, row.start);

@@ -1,5 +1,6 @@
 #include "core/CorvaneProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ Set withLfe(int channels)
 
 void setParameter(CorvaneProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.valueTreeState.getParameter(id);
+    auto* parameter = zv::test::guarded(processor).valueTreeState.getParameter(id);
     ASSERT_NE(parameter, nullptr) << id;
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }

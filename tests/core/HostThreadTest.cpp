@@ -16,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -170,6 +171,115 @@ TEST_F(HostThreadTest, HostCallsNeverWaitForTheMessageThread)
     EXPECT_EQ(processor->parameterMap.at(satDrive)->get(), 40.0f);
     EXPECT_EQ(processor->getPresetStateProperty("mute0"), juce::var(true));
     processor.reset();
+}
+
+// A host as JUCE's VST3 wrapper meets it: what the plug-in tells it on the message thread
+// (parameter changes, gestures, display updates) reaches it at once, and its edit callback takes a
+// lock of its own, which its own thread holds while it saves or restores the plug-in's state. A
+// call that came with the state lock held would leave the two threads waiting for each other.
+// Like the wrapper, it drops what comes while it restores: the message thread may be inside a
+// parameter's listener lock there, which the restore's own parameter changes need.
+class LockingHost : public juce::AudioProcessorListener
+{
+public:
+    explicit LockingHost(CorvaneProcessor& processor_) : processor(processor_)
+    {
+        processor.addListener(this);
+    }
+    ~LockingHost() override { processor.removeListener(this); }
+
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { edit(); }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override { edit(); }
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { edit(); }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { edit(); }
+
+    std::timed_mutex lock;
+    std::atomic<bool> restoring{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> callsWithStateLock{0};
+    std::atomic<int> waitsGivenUp{0};
+
+private:
+    void edit()
+    {
+        // Calls on other threads are queued for the message thread, as the wrapper does.
+        if (!juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        ++calls;
+        if (processor.stateLock.isHeldByCurrentThread())
+            ++callsWithStateLock;
+        const auto giveUp = std::chrono::steady_clock::now() + 2s;
+        while (!restoring)
+        {
+            if (lock.try_lock_for(1ms))
+            {
+                lock.unlock();
+                return;
+            }
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                ++waitsGivenUp;
+                return;
+            }
+        }
+    }
+
+    CorvaneProcessor& processor;
+};
+
+TEST_F(HostThreadTest, NothingReachesTheHostWithTheStateLockHeld)
+{
+    zv::test::RunningMessageThread messageThread;
+    auto processor = std::make_unique<CorvaneProcessor>();
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    const auto preset = home.getFolder().getChildFile("Presets/Deep.zvp");
+    setPlain(*processor, subGainB, -30.0f);
+    setPlain(*processor, satDrive, 70.0f);
+    ASSERT_TRUE(processor->savePreset(preset.getFullPathName(), false));
+
+    LockingHost host(*processor);
+    std::atomic<bool> saving{true};
+    std::thread hostThread(
+        [&]
+        {
+            juce::MemoryBlock blob;
+            for (int n = 0; saving; ++n)
+            {
+                const bool restore = n % 4 == 3;
+                host.restoring = restore;
+                {
+                    const std::lock_guard<std::timed_mutex> hostLock(host.lock);
+                    if (restore)
+                        processor->setStateInformation(blob.getData(),
+                                                       static_cast<int>(blob.getSize()));
+                    else
+                        processor->getStateInformation(blob);
+                }
+                host.restoring = false;
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+
+    // A restore, a preset, a mute click, an A/B swap and its undo, each changing parameters.
+    for (int round = 0; round < 60 && host.waitsGivenUp == 0; ++round)
+        messageThread.call(
+            [&]
+            {
+                setPlain(*processor, subGainA, round % 2 == 0 ? -6.0f : -18.0f);
+                processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+                processor->loadPreset(preset.getFullPathName());
+                processor->setPresetStateProperty("mute" + juce::String(round % 5), true);
+                processor->deriveMuteParameters();
+                processor->swapABState();
+                processor->undo();
+            });
+    saving = false;
+    hostThread.join();
+
+    EXPECT_GT(host.calls, 0);
+    EXPECT_EQ(host.callsWithStateLock, 0);
+    EXPECT_EQ(host.waitsGivenUp, 0);
 }
 
 // The parameters' write-back runs on the message thread: deleting the instance on the host thread

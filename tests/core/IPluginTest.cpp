@@ -5,6 +5,7 @@
 #include "core/IPlugin.h"
 
 #include "tests/core/TestProcessor.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 namespace
 {
 using zv::test::bytesOf;
+using zv::test::guarded;
 using zv::test::legacyXmlBlob;
 using zv::test::withEmptyRootProperties;
 using namespace zv::xq::corvane::v1;
@@ -43,14 +45,14 @@ void restore(IPlugin& plugin, const juce::MemoryBlock& blob)
 
 juce::ValueTree parameterChild(IPlugin& plugin, const char* identifier)
 {
-    return plugin.valueTreeState.state.getChildWithProperty("id", identifier);
+    return guarded(plugin).valueTreeState.state.getChildWithProperty("id", identifier);
 }
 
 // A change the user makes: recorded by the undo manager as a transaction of its own.
 void changeWithUndo(IPlugin& plugin, const char* identifier, double value)
 {
-    plugin.undoManager.beginNewTransaction();
-    parameterChild(plugin, identifier).setProperty("value", value, &plugin.undoManager);
+    guarded(plugin).undoManager.beginNewTransaction();
+    parameterChild(plugin, identifier).setProperty("value", value, &guarded(plugin).undoManager);
 }
 
 // Logs the host-facing notifications: display updates into the event log, parameter values by
@@ -89,7 +91,7 @@ TEST_F(IPluginTest, FreshInstanceHoldsTheDefaultsWithAAndBEqual)
     TestProcessor plugin(&events);
     EXPECT_EQ(events, Events{"stateWasApplied"});
 
-    const auto& state = plugin.valueTreeState.state;
+    const auto& state = guarded(plugin).valueTreeState.state;
     EXPECT_TRUE(state.hasType("Corvane"));
     EXPECT_EQ(state.getNumChildren(), numParameters);
     for (const ParameterDefinition& row : parameterDefinitions())
@@ -106,8 +108,8 @@ TEST_F(IPluginTest, FreshInstanceHoldsTheDefaultsWithAAndBEqual)
     EXPECT_FALSE(plugin.isSoftBypassed());
 
     EXPECT_TRUE(plugin.presetModified); // against no preset at all
-    EXPECT_EQ(plugin.presetCurrent.get(), "Default Setting");
-    EXPECT_FALSE(plugin.undoManager.canUndo());
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Default Setting");
+    EXPECT_FALSE(guarded(plugin).undoManager.canUndo());
     EXPECT_EQ(plugin.getPresetFolder(), "~/.local/share/Vandrell Audio/Corvane");
     EXPECT_EQ(juce::String(plugin.applicationName), "corvane1plugin");
     EXPECT_EQ(plugin.currentVersion, "1.8");
@@ -123,12 +125,12 @@ TEST_F(IPluginTest, StateRoundTripsThroughTheHostBlob)
     source.setPlain(lfeMix16, 25.0f);
     source.setSoftBypass(true);
     source.setPresetStateProperty("link1", true);
-    source.presetCurrent = "Default Setting";
+    guarded(source).presetCurrent = "Default Setting";
     const auto blob = stateOf(source);
 
     TestProcessor target(&events);
     changeWithUndo(target, "sat_color", 40.0);
-    ASSERT_TRUE(target.undoManager.canUndo());
+    ASSERT_TRUE(guarded(target).undoManager.canUndo());
     ASSERT_EQ(target.abState, 1);
 
     RecordingListener first("first", events);
@@ -156,12 +158,12 @@ TEST_F(IPluginTest, StateRoundTripsThroughTheHostBlob)
     EXPECT_EQ(target.parameter(satColor).get(), 0.0f);
 
     EXPECT_TRUE(target.isSoftBypassed());
-    EXPECT_TRUE(target.valueTreeState.state["soft_bypass"].isBool());
+    EXPECT_TRUE(guarded(target).valueTreeState.state["soft_bypass"].isBool());
     EXPECT_EQ(target.getPresetStateProperty("link1"), juce::var(true));
-    EXPECT_FALSE(target.undoManager.canUndo());
+    EXPECT_FALSE(guarded(target).undoManager.canUndo());
     EXPECT_EQ(target.abState, 0);
-    EXPECT_TRUE(target.getABOther().isEquivalentTo(target.valueTreeState.state));
-    EXPECT_EQ(target.presetCurrent.get(), "Default Setting");
+    EXPECT_TRUE(target.getABOther().isEquivalentTo(guarded(target).valueTreeState.state));
+    EXPECT_EQ(guarded(target).presetCurrent.get(), "Default Setting");
 
     // The blob replaces what the destination held.
     juce::MemoryBlock again("left over", 9);
@@ -182,7 +184,7 @@ TEST_F(IPluginTest, ARestoredTreeGainsSoftBypassBeforeTheABCopy)
         SCOPED_TRACE(hasFlag ? "with soft_bypass" : "without soft_bypass");
         TestProcessor source;
         source.setPlain(satDrive, 30.0f);
-        auto tree = source.valueTreeState.copyState();
+        auto tree = guarded(source).valueTreeState.copyState();
         if (hasFlag)
             tree.setProperty("soft_bypass", true, nullptr);
         else
@@ -198,7 +200,7 @@ TEST_F(IPluginTest, ARestoredTreeGainsSoftBypassBeforeTheABCopy)
             hasFlag ? Events{"stateWasApplied", "loaded listener"}
                     : Events{"stateWasApplied", "flags listener", "loaded listener"};
         EXPECT_EQ(events, expected);
-        const auto& state = target.valueTreeState.state;
+        const auto& state = guarded(target).valueTreeState.state;
         EXPECT_EQ(state["soft_bypass"], hasFlag ? juce::var(true) : juce::var(0));
         EXPECT_EQ(state["soft_bypass"].isBool(), hasFlag);
         EXPECT_EQ(target.isSoftBypassed(), hasFlag);
@@ -264,7 +266,7 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
     TestProcessor source;
     source.setPlain(satDrive, 30.0f);
     const auto good = stateOf(source);
-    auto goodTree = source.valueTreeState.copyState();
+    auto goodTree = guarded(source).valueTreeState.copyState();
 
     juce::MemoryBlock randomBytes(4096);
     juce::Random random(7);
@@ -357,31 +359,31 @@ TEST_F(IPluginTest, RefusedBlobsChangeNothing)
         HostRecorder host(events);
         plugin.addListener(&host);
 
-        const auto stateBefore = plugin.valueTreeState.state.createCopy();
-        const auto stateObject = plugin.valueTreeState.state;
+        const auto stateBefore = guarded(plugin).valueTreeState.state.createCopy();
+        const auto stateObject = guarded(plugin).valueTreeState.state;
         const auto abOtherBefore = plugin.getABOther();
         const int abStateBefore = plugin.abState;
         const bool modifiedBefore = plugin.presetModified;
-        const auto undoBefore = plugin.undoManager.getUndoDescriptions();
+        const auto undoBefore = guarded(plugin).undoManager.getUndoDescriptions();
         ASSERT_EQ(abStateBefore, 1);
-        ASSERT_TRUE(plugin.undoManager.canUndo());
+        ASSERT_TRUE(guarded(plugin).undoManager.canUndo());
         events.clear();
 
         restore(plugin, c.blob);
 
         EXPECT_EQ(events, Events{"host display"});
         EXPECT_EQ(plugin.offeredXml, std::vector<juce::String>{c.xmlOffered});
-        EXPECT_TRUE(plugin.valueTreeState.state == stateObject);
-        EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(stateBefore));
+        EXPECT_TRUE(guarded(plugin).valueTreeState.state == stateObject);
+        EXPECT_TRUE(guarded(plugin).valueTreeState.state.isEquivalentTo(stateBefore));
         EXPECT_EQ(plugin.parameter(subDriveA).get(), 40.0f);
         EXPECT_EQ(plugin.parameter(satDrive).get(), 0.0f);
         EXPECT_TRUE(plugin.getABOther() == abOtherBefore);
         EXPECT_EQ(plugin.abState, abStateBefore);
         EXPECT_EQ(plugin.presetModified, modifiedBefore);
-        EXPECT_EQ(plugin.undoManager.getUndoDescriptions(), undoBefore);
-        EXPECT_TRUE(plugin.undoManager.canUndo());
+        EXPECT_EQ(guarded(plugin).undoManager.getUndoDescriptions(), undoBefore);
+        EXPECT_TRUE(guarded(plugin).undoManager.canUndo());
         EXPECT_TRUE(plugin.isSoftBypassed());
-        EXPECT_EQ(plugin.presetCurrent.get(), "Default Setting");
+        EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Default Setting");
         plugin.removeListener(&host);
     }
 }
@@ -393,7 +395,8 @@ TEST_F(IPluginTest, ALegacyXmlStateTakenByTheProductResetsAB)
     ASSERT_EQ(plugin.abState, 1);
     plugin.xmlHook = [&plugin](const juce::XmlElement* xml)
     {
-        plugin.valueTreeState.state.getChildWithProperty("id", "sat_color")
+        guarded(plugin)
+            .valueTreeState.state.getChildWithProperty("id", "sat_color")
             .setProperty("value", xml->getDoubleAttribute("color"), nullptr);
         return true;
     };
@@ -403,7 +406,7 @@ TEST_F(IPluginTest, ALegacyXmlStateTakenByTheProductResetsAB)
     EXPECT_EQ(plugin.offeredXml, std::vector<juce::String>{"Corvane"});
     EXPECT_EQ(plugin.parameter(satColor).get(), 55.0f);
     EXPECT_EQ(plugin.abState, 0);
-    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(plugin.valueTreeState.state));
+    EXPECT_TRUE(plugin.getABOther().isEquivalentTo(guarded(plugin).valueTreeState.state));
     EXPECT_TRUE(plugin.presetModified);
 }
 
@@ -411,17 +414,17 @@ TEST_F(IPluginTest, ApplyStateReplacesOrCopiesIntoTheState)
 {
     TestProcessor plugin;
     changeWithUndo(plugin, "sat_drive", 30.0);
-    const auto original = plugin.valueTreeState.state;
+    const auto original = guarded(plugin).valueTreeState.state;
 
-    auto incoming = plugin.valueTreeState.copyState();
+    auto incoming = guarded(plugin).valueTreeState.copyState();
     incoming.getChildWithProperty("id", "sat_color").setProperty("value", 50.0, nullptr);
     incoming.setProperty("soft_bypass", true, nullptr);
 
     // Copying (an A/B swap) keeps the tree's identity and the undo history.
     plugin.applyState(incoming, false, false);
-    EXPECT_TRUE(plugin.valueTreeState.state == original);
-    EXPECT_FALSE(plugin.valueTreeState.state == incoming);
-    EXPECT_TRUE(plugin.undoManager.canUndo());
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state == original);
+    EXPECT_FALSE(guarded(plugin).valueTreeState.state == incoming);
+    EXPECT_TRUE(guarded(plugin).undoManager.canUndo());
     EXPECT_EQ(plugin.parameter(satColor).get(), 50.0f);
     EXPECT_TRUE(plugin.isSoftBypassed());
     EXPECT_EQ(plugin.abState, 1);
@@ -431,8 +434,8 @@ TEST_F(IPluginTest, ApplyStateReplacesOrCopiesIntoTheState)
     replacement.getChildWithProperty("id", "sat_color").setProperty("value", 20.0, nullptr);
     replacement.setProperty("soft_bypass", false, nullptr);
     plugin.applyState(replacement, false, true);
-    EXPECT_TRUE(plugin.valueTreeState.state == replacement);
-    EXPECT_FALSE(plugin.undoManager.canUndo());
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state == replacement);
+    EXPECT_FALSE(guarded(plugin).undoManager.canUndo());
     EXPECT_EQ(plugin.parameter(satColor).get(), 20.0f);
     EXPECT_FALSE(plugin.isSoftBypassed());
 }
@@ -445,7 +448,7 @@ TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
 
     // A read changes nothing: no child appears, the preset stays unmodified.
     EXPECT_TRUE(plugin.getPresetStateProperty("mute0").isVoid());
-    EXPECT_FALSE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(guarded(plugin).valueTreeState.state.getChildWithName("preset_state").isValid());
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(plugin.abState, 0);
 
@@ -462,13 +465,13 @@ TEST_F(IPluginTest, PresetStateFlagsAndSoftBypassTellTheListeners)
     plugin.setSoftBypass(true);
     EXPECT_EQ(events, Events{"flags listener"});
     EXPECT_TRUE(plugin.isSoftBypassed());
-    EXPECT_TRUE(plugin.valueTreeState.state["soft_bypass"].isBool());
-    EXPECT_FALSE(plugin.undoManager.canUndo()); // flags are never undone
+    EXPECT_TRUE(guarded(plugin).valueTreeState.state["soft_bypass"].isBool());
+    EXPECT_FALSE(guarded(plugin).undoManager.canUndo()); // flags are never undone
 
     // Whatever writes the property, the audio thread's copy follows.
-    plugin.valueTreeState.state.setProperty("soft_bypass", false, nullptr);
+    guarded(plugin).valueTreeState.state.setProperty("soft_bypass", false, nullptr);
     EXPECT_FALSE(plugin.isSoftBypassed());
-    EXPECT_FALSE(plugin.softBypass.get());
+    EXPECT_FALSE(guarded(plugin).softBypass.get());
 }
 
 // What changes the sound or the stored state outside the parameters tells the host that the
@@ -535,7 +538,7 @@ protected:
     // A host blob of the source's sound naming the given preset as current.
     juce::MemoryBlock blobNaming(const juce::String& presetName)
     {
-        source.presetCurrent = presetName;
+        guarded(source).presetCurrent = presetName;
         return stateOf(source);
     }
 
@@ -555,7 +558,7 @@ TEST_F(PresetReattachment, AnExistingPresetIsTheReferenceAgain)
 {
     auto target = makeTarget();
     restore(*target, blobNaming("Bass/Deep"));
-    EXPECT_EQ(target->presetCurrent.get(), "Bass/Deep");
+    EXPECT_EQ(guarded(*target).presetCurrent.get(), "Bass/Deep");
     EXPECT_TRUE(target->getPresetReference().isValid());
     EXPECT_FALSE(target->presetModified); // only the root properties differ from the file
 
@@ -565,14 +568,14 @@ TEST_F(PresetReattachment, AnExistingPresetIsTheReferenceAgain)
               0);
     auto other = makeTarget();
     restore(*other, blobNaming("Alias"));
-    EXPECT_EQ(other->presetCurrent.get(), "Alias");
+    EXPECT_EQ(guarded(*other).presetCurrent.get(), "Alias");
     EXPECT_FALSE(other->presetModified);
 
     // Any parameter or flag differing from the file counts as modified.
     source.setPlain(satColor, 12.0f);
     auto changed = makeTarget();
     restore(*changed, blobNaming("Bass/Deep"));
-    EXPECT_EQ(changed->presetCurrent.get(), "Bass/Deep");
+    EXPECT_EQ(guarded(*changed).presetCurrent.get(), "Bass/Deep");
     EXPECT_TRUE(changed->presetModified);
 }
 
@@ -584,8 +587,9 @@ TEST_F(PresetReattachment, AMissingPresetFallsBackToTheDefault)
     ASSERT_TRUE(reference.isValid());
 
     restore(*target, blobNaming("Bass/Gone"));
-    EXPECT_EQ(target->presetCurrent.get(), "Default Setting");
-    EXPECT_EQ(target->valueTreeState.state["preset_current"], juce::var("Default Setting"));
+    EXPECT_EQ(guarded(*target).presetCurrent.get(), "Default Setting");
+    EXPECT_EQ(guarded(*target).valueTreeState.state["preset_current"],
+              juce::var("Default Setting"));
     EXPECT_TRUE(target->getPresetReference() == reference);
 }
 
@@ -615,7 +619,7 @@ TEST_F(PresetReattachment, NamesThatLeaveTheFolderAreNeverRead)
     {
         auto target = makeTarget();
         restore(*target, blobNaming(name));
-        EXPECT_EQ(target->presetCurrent.get(), "Default Setting") << name;
+        EXPECT_EQ(guarded(*target).presetCurrent.get(), "Default Setting") << name;
         EXPECT_FALSE(target->getPresetReference().isValid()) << name;
     }
 }

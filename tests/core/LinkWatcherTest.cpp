@@ -2,6 +2,7 @@
 // then values with host notification), and the host's view is recorded as it would see it.
 #include "core/LinkWatcher.h"
 
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +15,7 @@
 
 namespace
 {
+using zv::test::guarded;
 using namespace zv::xq::corvane::v1;
 using Watcher = CorvaneProcessor::LinkWatcher;
 
@@ -263,13 +265,14 @@ TEST_F(LinkWatcherTest, LinkFlagsLiveInThePresetStateAndUnlinkingStopsTheDrag)
     for (int column = 0; column < 5; ++column)
         EXPECT_FALSE(watcher.isLinked(column));
     EXPECT_FALSE(watcher.isLinked(7));
-    EXPECT_FALSE(processor.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(
+        guarded(processor).valueTreeState.state.getChildWithName("preset_state").isValid());
 
     watcher.setLinked(0, true);
     watcher.setLinked(1, true);
     watcher.setLinked(2, true);
     EXPECT_EQ(processor.getPresetStateProperty("link1"), juce::var(true));
-    EXPECT_FALSE(processor.undoManager.canUndo());
+    EXPECT_FALSE(guarded(processor).undoManager.canUndo());
 
     watcher.captureReferences(0);
     watcher.setLinked(2, false); // another column: A stays active
@@ -350,7 +353,7 @@ const StateInstallCase stateInstallCases[] = {
          processor.swapABState();
          processor.swapABState();
      },
-     [](CorvaneProcessor& processor, const juce::File&) { processor.undoManager.undo(); }},
+     [](CorvaneProcessor& processor, const juce::File&) { guarded(processor).undoManager.undo(); }},
 };
 } // namespace
 

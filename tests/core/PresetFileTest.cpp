@@ -6,6 +6,7 @@
 #include "core/StateReader.h"
 
 #include "tests/core/TestProcessor.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 namespace
 {
 using zv::test::bytesOf;
+using zv::test::guarded;
 using namespace zv::xq::corvane::v1;
 using Events = std::vector<std::string>;
 using zv::test::RecordingListener;
@@ -71,10 +73,11 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     source.setPresetStateProperty("mute2", true);
     source.setPresetStateProperty("link1", true);
     source.setSoftBypass(true);
-    source.presetCurrent = "Somewhere/Else"; // stored in the file, never taken from it
+    guarded(source).presetCurrent = "Somewhere/Else"; // stored in the file, never taken from it
 
     // Pending parameter values are saved: the live tree does not hold them yet.
-    ASSERT_EQ(static_cast<float>(parameterChild(source.valueTreeState.state, "sat_drive")["value"]),
+    ASSERT_EQ(static_cast<float>(
+                  parameterChild(guarded(source).valueTreeState.state, "sat_drive")["value"]),
               0.0f);
     ASSERT_TRUE(source.savePreset(pathOf("Bass/Deep.zvp"), false));
     const auto stored =
@@ -83,17 +86,17 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     EXPECT_EQ(static_cast<float>(parameterChild(stored, "sat_drive")["value"]), 30.0f);
     EXPECT_EQ(filesIn(folder), juce::StringArray{"Bass/Deep.zvp"}); // no temporary file left
     // Without makeCurrent the name, the reference and the flag stay.
-    EXPECT_EQ(source.presetCurrent.get(), "Somewhere/Else");
+    EXPECT_EQ(guarded(source).presetCurrent.get(), "Somewhere/Else");
     EXPECT_FALSE(source.getPresetReference().isValid());
     EXPECT_TRUE(source.presetModified);
 
     plugin.setPlain(satColor, 70.0f);
-    plugin.undoManager.beginNewTransaction();
-    parameterChild(plugin.valueTreeState.state, "sub_drive_A")
-        .setProperty("value", 40.0, &plugin.undoManager);
+    guarded(plugin).undoManager.beginNewTransaction();
+    parameterChild(guarded(plugin).valueTreeState.state, "sub_drive_A")
+        .setProperty("value", 40.0, &guarded(plugin).undoManager);
     plugin.setPresetStateProperty("mute4", true);
     const auto abOther = plugin.getABOther();
-    ASSERT_TRUE(plugin.undoManager.canUndo());
+    ASSERT_TRUE(guarded(plugin).undoManager.canUndo());
     RecordingListener listener("listener", events);
     plugin.addPluginListener(&listener);
 
@@ -105,25 +108,27 @@ TEST_F(PresetFileTest, ASavedPresetLoadsBackAsTheCurrentUnmodifiedPreset)
     EXPECT_EQ(plugin.getPresetStateProperty("link1"), juce::var(true));
     EXPECT_TRUE(plugin.getPresetStateProperty("mute4").isVoid());
     EXPECT_FALSE(plugin.isSoftBypassed()); // soft bypass is the instance's, not the file's
-    EXPECT_EQ(plugin.presetCurrent.get(), "Bass/Deep");
-    EXPECT_EQ(plugin.valueTreeState.state["preset_current"], juce::var("Bass/Deep"));
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Bass/Deep");
+    EXPECT_EQ(guarded(plugin).valueTreeState.state["preset_current"], juce::var("Bass/Deep"));
     EXPECT_FALSE(plugin.presetModified);
-    EXPECT_FALSE(plugin.undoManager.canUndo());
+    EXPECT_FALSE(guarded(plugin).undoManager.canUndo());
     EXPECT_TRUE(plugin.getABOther() == abOther);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "loaded listener");
 
     // Moving away from the preset and back reads as unmodified again.
-    parameterChild(plugin.valueTreeState.state, "sat_color").setProperty("value", 12.0, nullptr);
+    parameterChild(guarded(plugin).valueTreeState.state, "sat_color")
+        .setProperty("value", 12.0, nullptr);
     EXPECT_TRUE(plugin.presetModified);
-    parameterChild(plugin.valueTreeState.state, "sat_color").setProperty("value", 0.0, nullptr);
+    parameterChild(guarded(plugin).valueTreeState.state, "sat_color")
+        .setProperty("value", 0.0, nullptr);
     EXPECT_FALSE(plugin.presetModified);
 
     // Saved as current, a preset in a subfolder gets its path as name.
     ASSERT_TRUE(source.savePreset(pathOf("Mix/Bus/Glue.zvp"), true));
-    EXPECT_EQ(source.presetCurrent.get(), "Mix/Bus/Glue");
+    EXPECT_EQ(guarded(source).presetCurrent.get(), "Mix/Bus/Glue");
     EXPECT_FALSE(source.presetModified);
-    EXPECT_TRUE(source.getPresetReference().isEquivalentTo(source.valueTreeState.state));
+    EXPECT_TRUE(source.getPresetReference().isEquivalentTo(guarded(source).valueTreeState.state));
     source.setPresetStateProperty("mute2", false);
     EXPECT_TRUE(source.presetModified);
     plugin.removePluginListener(&listener);
@@ -150,7 +155,7 @@ TEST_F(PresetFileTest, TheNameIsThePathInTheFolderWithTheExtensionAsWritten)
     for (const auto& c : cases)
     {
         ASSERT_TRUE(plugin.loadPreset(c.path)) << c.path;
-        EXPECT_EQ(plugin.presetCurrent.get(), c.name);
+        EXPECT_EQ(guarded(plugin).presetCurrent.get(), c.name);
     }
 }
 
@@ -158,14 +163,14 @@ TEST_F(PresetFileTest, APresetWithoutFlagsLeavesTheStateWithoutThem)
 {
     TestProcessor source;
     source.setPlain(satDrive, 20.0f);
-    auto tree = source.valueTreeState.copyState();
+    auto tree = guarded(source).valueTreeState.copyState();
     ASSERT_FALSE(tree.getChildWithName("preset_state").isValid());
     const auto bytes = bytesOf(tree);
     ASSERT_TRUE(folder.getChildFile("Plain.zvp").replaceWithData(bytes.getData(), bytes.getSize()));
 
     plugin.setPresetStateProperty("solo1", true);
     ASSERT_TRUE(plugin.loadPreset(pathOf("Plain.zvp")));
-    EXPECT_FALSE(plugin.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(guarded(plugin).valueTreeState.state.getChildWithName("preset_state").isValid());
     EXPECT_EQ(plugin.parameter(satDrive).get(), 20.0f);
 }
 
@@ -173,7 +178,7 @@ TEST_F(PresetFileTest, SavingCreatesMissingFolders)
 {
     plugin.setPlain(satColor, 33.0f);
     ASSERT_TRUE(plugin.savePreset(pathOf("New/Deeper/Still/Fresh.zvp"), true));
-    EXPECT_EQ(plugin.presetCurrent.get(), "New/Deeper/Still/Fresh");
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "New/Deeper/Still/Fresh");
 
     TestProcessor other;
     other.setPresetFolder(folder.getFullPathName());
@@ -201,7 +206,7 @@ protected:
     {
         EXPECT_EQ(contentOf(folder.getChildFile("Keep.zvp")), oldContent);
         EXPECT_EQ(filesIn(folder), juce::StringArray{"Keep.zvp"});
-        EXPECT_EQ(plugin.presetCurrent.get(), "Keep");
+        EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Keep");
         EXPECT_TRUE(plugin.presetModified);
         EXPECT_TRUE(plugin.getPresetReference() == reference);
     }
@@ -239,7 +244,7 @@ TEST_F(FailedSave, PathsThatCannotBeWrittenAreRefused)
     {
         EXPECT_FALSE(plugin.savePreset(path, true)) << path;
         EXPECT_EQ(contentOf(folder.getChildFile("Keep.zvp")), oldContent);
-        EXPECT_EQ(plugin.presetCurrent.get(), "Keep");
+        EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Keep");
         EXPECT_TRUE(plugin.presetModified);
     }
     ASSERT_TRUE(folder.getChildFile("Notes.txt").deleteFile());
@@ -262,7 +267,7 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
 {
     TestProcessor source;
     source.setPlain(satDrive, 30.0f);
-    const auto goodTree = source.valueTreeState.copyState();
+    const auto goodTree = guarded(source).valueTreeState.copyState();
     const auto good = bytesOf(goodTree);
 
     juce::ValueTree otherType("Other");
@@ -298,11 +303,11 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
 
     plugin.setPlain(subDriveB, 40.0f);
     ASSERT_TRUE(plugin.savePreset(pathOf("Current.zvp"), true));
-    plugin.undoManager.beginNewTransaction();
-    parameterChild(plugin.valueTreeState.state, "sat_color")
-        .setProperty("value", 5.0, &plugin.undoManager);
+    guarded(plugin).undoManager.beginNewTransaction();
+    parameterChild(guarded(plugin).valueTreeState.state, "sat_color")
+        .setProperty("value", 5.0, &guarded(plugin).undoManager);
     plugin.setSoftBypass(true);
-    const auto stateObject = plugin.valueTreeState.state;
+    const auto stateObject = guarded(plugin).valueTreeState.state;
     const auto before = stateObject.createCopy();
     const auto abOther = plugin.getABOther();
     const auto reference = plugin.getPresetReference();
@@ -315,13 +320,13 @@ TEST_F(PresetFileTest, RefusedFilesChangeNothing)
     {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(plugin.loadPreset(path));
-        EXPECT_TRUE(plugin.valueTreeState.state == stateObject);
-        EXPECT_TRUE(plugin.valueTreeState.state.isEquivalentTo(before));
+        EXPECT_TRUE(guarded(plugin).valueTreeState.state == stateObject);
+        EXPECT_TRUE(guarded(plugin).valueTreeState.state.isEquivalentTo(before));
         EXPECT_EQ(plugin.parameter(satColor).get(), 5.0f);
-        EXPECT_TRUE(plugin.undoManager.canUndo());
+        EXPECT_TRUE(guarded(plugin).undoManager.canUndo());
         EXPECT_TRUE(plugin.getABOther() == abOther);
         EXPECT_TRUE(plugin.getPresetReference() == reference);
-        EXPECT_EQ(plugin.presetCurrent.get(), "Current");
+        EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Current");
         EXPECT_TRUE(plugin.presetModified);
         EXPECT_TRUE(plugin.isSoftBypassed());
     }
@@ -357,7 +362,7 @@ TEST_F(PresetFileTest, FactoryPresetsAreCopiedIntoThePresetFolder)
               contentOf(factory.getChildFile("Warm.zvp")));
     EXPECT_EQ(folder.getChildFile("Mine.zvp").loadFileAsString(), "the user's own");
     ASSERT_TRUE(plugin.loadPreset(pathOf("Kicks/Tight.zvp")));
-    EXPECT_EQ(plugin.presetCurrent.get(), "Kicks/Tight");
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Kicks/Tight");
     EXPECT_EQ(plugin.parameter(satDrive).get(), 50.0f);
 }
 } // namespace

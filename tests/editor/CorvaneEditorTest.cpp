@@ -3,11 +3,12 @@
 // set, a window that opens over any state without changing what plays, links, the paired
 // Original/Output drag, the meters, the channel-weighting panel, and mutes that survive a saved
 // state without any editor.
-#include "core/LinkWatcher.h"
 #include "editor/corvane/CorvaneEditor.h"
+#include "core/LinkWatcher.h"
 #include "tests/editor/BassNotes.h"
 #include "tests/editor/ControlTestSupport.h"
 #include "tests/editor/ShellFixture.h"
+#include "tests/support/GuardedState.h"
 
 #include <gtest/gtest.h>
 
@@ -328,7 +329,7 @@ TEST_F(CorvaneEditorTest, ButtonsShowTheFlagsWhileTheyAgreeAndOtherwiseWhatPlays
     EXPECT_EQ(muteParameter(4), 0.0f);
 
     // A state installed under the editor brings the buttons along.
-    auto state = processor.valueTreeState.copyState();
+    auto state = zv::test::guarded(processor).valueTreeState.copyState();
     auto flags = state.getOrCreateChildWithName(processor.presetStateType, nullptr);
     flags.removeAllProperties(nullptr);
     flags.setProperty("solo1", true, nullptr);
@@ -364,7 +365,8 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
     {
         SCOPED_TRACE(c.name);
         {
-            auto tree = CorvaneProcessor().valueTreeState.copyState();
+            CorvaneProcessor fresh;
+            auto tree = zv::test::guarded(fresh).valueTreeState.copyState();
             for (const auto& [key, value] : c.mutes)
                 tree.getChildWithProperty("id", processor.parameterMap.at(key)->paramID)
                     .setProperty("value", value, nullptr);

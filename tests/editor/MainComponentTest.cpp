@@ -1,6 +1,7 @@
 // The main component base: header row layout, background and soft-bypass layer, the soft-bypass
 // button, undo grouping by the timer, and snapshots of the shell for a person to look at.
 #include "tests/editor/ShellFixture.h"
+#include "tests/support/GuardedState.h"
 
 #include "editor/look/Palette.h"
 
@@ -8,6 +9,7 @@
 
 namespace
 {
+using zv::test::guarded;
 
 using zv::xq::IMainComponent;
 
@@ -121,27 +123,27 @@ TEST_F(MainComponentTest, SoftBypassClickSetsThePluginUnlessAModifierIsHeld)
         ModifierKeys::currentModifiers = ModifierKeys(modifier);
         main->softBypassButton.triggerClick();
         ASSERT_TRUE(pumpUntil([&] { return main->softBypassButton.getToggleState(); }));
-        EXPECT_FALSE(processor.softBypass.get());
+        EXPECT_FALSE(guarded(processor).softBypass.get());
         main->timerCallback();
         EXPECT_FALSE(main->softBypassButton.getToggleState()) << "the tick restores the picture";
     }
 
     ModifierKeys::currentModifiers = {};
     main->softBypassButton.triggerClick();
-    ASSERT_TRUE(pumpUntil([&] { return processor.softBypass.get(); }));
+    ASSERT_TRUE(pumpUntil([&] { return guarded(processor).softBypass.get(); }));
     EXPECT_TRUE(processor.isSoftBypassed());
     main->timerCallback();
     EXPECT_TRUE(main->overlay.isVisible());
 
     main->softBypassButton.triggerClick();
-    ASSERT_TRUE(pumpUntil([&] { return !processor.softBypass.get(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !guarded(processor).softBypass.get(); }));
 }
 
 TEST_F(MainComponentTest, OneDragIsOneUndoStep)
 {
     bool held = false;
     main->isAnyMouseButtonDown = [&] { return held; };
-    auto drive = processor.valueTreeState.state.getChildWithProperty("id", "sub_drive_A");
+    auto drive = guarded(processor).valueTreeState.state.getChildWithProperty("id", "sub_drive_A");
     ASSERT_TRUE(drive.isValid());
     const auto original = drive.getProperty("value");
 
@@ -151,7 +153,7 @@ TEST_F(MainComponentTest, OneDragIsOneUndoStep)
         held = true;
         for (const double value : values)
         {
-            drive.setProperty("value", value, &processor.undoManager);
+            drive.setProperty("value", value, &guarded(processor).undoManager);
             main->timerCallback();
         }
         held = false;
@@ -162,11 +164,11 @@ TEST_F(MainComponentTest, OneDragIsOneUndoStep)
     drag({10.0, 20.0, 30.0});
     drag({40.0, 50.0});
 
-    EXPECT_TRUE(processor.undoManager.undo());
+    EXPECT_TRUE(guarded(processor).undoManager.undo());
     EXPECT_EQ(static_cast<double>(drive.getProperty("value")), 30.0);
-    EXPECT_TRUE(processor.undoManager.undo());
+    EXPECT_TRUE(guarded(processor).undoManager.undo());
     EXPECT_EQ(drive.getProperty("value"), original);
-    EXPECT_FALSE(processor.undoManager.canUndo());
+    EXPECT_FALSE(guarded(processor).undoManager.canUndo());
 }
 
 TEST_F(MainComponentTest, LogoIsDrawnOverTheProductControls)

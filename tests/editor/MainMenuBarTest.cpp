@@ -5,6 +5,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
 #include "tests/editor/SilentUpdateList.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 
 namespace
 {
+using zv::test::guarded;
 
 using zv::xq::MainMenuBar;
 
@@ -73,7 +75,7 @@ protected:
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(value);
         parameter->endChangeGesture();
-        processor.valueTreeState.copyState();
+        guarded(processor).valueTreeState.copyState();
     }
 
     juce::File folder = home.getFolder().getChildFile("presets");
@@ -99,7 +101,7 @@ TEST_F(MainMenuBarTest, ABNameCarriesTheActiveSideAndCopyNeedsTwoDifferentSides)
     auto bar = makeBar();
     auto expect = [&](const char* name, bool copyEnabled)
     {
-        processor.undoManager.dispatchPendingMessages();
+        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
         EXPECT_EQ(bar->abButton.getName(), name);
         EXPECT_EQ(bar->abCopyButton.isEnabled(), copyEnabled) << name;
     };
@@ -143,9 +145,9 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
     }
 
     bar->presetPrevButton.onClick();
-    EXPECT_EQ(processor.presetCurrent.get(), "a");
+    EXPECT_EQ(guarded(processor).presetCurrent.get(), "a");
     bar->presetNextButton.onClick();
-    EXPECT_EQ(processor.presetCurrent.get(), "b");
+    EXPECT_EQ(guarded(processor).presetCurrent.get(), "b");
     EXPECT_FALSE(bar->presetNextButton.isEnabled());
 
     // A current preset that is not listed: neither button can step.
@@ -190,19 +192,19 @@ TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
     EXPECT_FALSE(bar->undoButton.isEnabled());
     EXPECT_FALSE(bar->redoButton.isEnabled());
 
-    processor.undoManager.beginNewTransaction();
+    guarded(processor).undoManager.beginNewTransaction();
     touchParameter(0.2f);
-    processor.undoManager.dispatchPendingMessages();
+    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
     EXPECT_TRUE(bar->undoButton.isEnabled());
     EXPECT_FALSE(bar->redoButton.isEnabled());
 
     bar->undoButton.onClick();
-    processor.undoManager.dispatchPendingMessages();
+    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
     EXPECT_FALSE(bar->undoButton.isEnabled());
     EXPECT_TRUE(bar->redoButton.isEnabled());
 
     bar->redoButton.onClick();
-    processor.undoManager.dispatchPendingMessages();
+    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
     EXPECT_TRUE(bar->undoButton.isEnabled());
     EXPECT_FALSE(bar->redoButton.isEnabled());
 }
@@ -484,17 +486,17 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         Stage stage;
         auto bar = stageBar(stage);
         touchParameter(0.8f);
-        processor.undoManager.dispatchPendingMessages();
+        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;A");
         snapshot(stage, "header-bar-modified");
 
         bar->abButton.onClick();
-        processor.undoManager.dispatchPendingMessages();
+        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
         runMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;B");
         snapshot(stage, "header-bar-ab");
         bar->abCopyButton.onClick();
-        processor.undoManager.dispatchPendingMessages();
+        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
     }
 
     load("Bass/Warm.zvp");

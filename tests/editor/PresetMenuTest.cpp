@@ -4,6 +4,7 @@
 #include "editor/shell/PresetMenu.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
+#include "tests/support/GuardedState.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +83,7 @@ protected:
         ASSERT_TRUE(processor.loadPreset(inFolder(relativePath).getFullPathName()));
     }
 
-    juce::String current() { return processor.presetCurrent.get(); }
+    juce::String current() { return zv::test::guarded(processor).presetCurrent.get(); }
 
     juce::StringArray listed()
     {
@@ -97,7 +98,7 @@ protected:
     {
         auto* parameter = processor.getParameters().getFirst();
         parameter->setValueNotifyingHost(parameter->getValue() > 0.5f ? 0.1f : 0.9f);
-        processor.valueTreeState.copyState();
+        zv::test::guarded(processor).valueTreeState.copyState();
     }
 
     juce::File folder = home.getFolder().getChildFile("presets");

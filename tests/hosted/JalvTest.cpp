@@ -9,6 +9,7 @@
 #include "tests/hosted/JackServer.h"
 #include "tests/hosted/VirtualDisplay.h"
 #include "tests/hosted/VirtualScreen.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -106,7 +107,7 @@ juce::MemoryBlock pluginState(const Settings& settings,
     CorvaneProcessor processor;
     for (const auto& [identifier, value] : settings)
     {
-        auto* parameter = processor.valueTreeState.getParameter(identifier);
+        auto* parameter = zv::test::guarded(processor).valueTreeState.getParameter(identifier);
         EXPECT_NE(parameter, nullptr) << identifier;
         if (parameter != nullptr)
             parameter->setValueNotifyingHost(parameter->convertTo0to1(value));

@@ -4,6 +4,7 @@
 #include "core/LinkWatcher.h"
 
 #include "tests/support/FolderListing.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryHome.h"
 
@@ -63,7 +64,9 @@ TEST(FactoryPresets, ReadingTheFlagsOfAPresetWithoutThemLeavesItUnmodified)
         EXPECT_TRUE(processor.getPresetStateProperty("mute" + juce::String(column)).isVoid());
     }
     EXPECT_FALSE(processor.presetModified);
-    EXPECT_FALSE(processor.valueTreeState.state.getChildWithName("preset_state").isValid());
+    EXPECT_FALSE(zv::test::guarded(processor)
+                     .valueTreeState.state.getChildWithName("preset_state")
+                     .isValid());
 }
 zv::test::ProgramRun runTool(const juce::StringArray& args)
 {

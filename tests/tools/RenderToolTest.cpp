@@ -1,5 +1,6 @@
 // corvane-render as a user runs it: real files in a temporary folder, real exit codes.
 #include "core/CorvaneProcessor.h"
+#include "tests/support/GuardedState.h"
 #include "tests/support/OggPages.h"
 #include "tests/support/ProgramRun.h"
 
@@ -170,7 +171,7 @@ protected:
         zv::xq::corvane::v1::CorvaneProcessor processor;
         for (const auto& [identifier, value] : values)
         {
-            auto* parameter = processor.valueTreeState.getParameter(identifier);
+            auto* parameter = zv::test::guarded(processor).valueTreeState.getParameter(identifier);
             EXPECT_NE(parameter, nullptr) << identifier;
             parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
         }
