@@ -1,11 +1,10 @@
 #include "core/UpdateCheck.h"
 
+#include "core/HttpGet.h"
 #include "core/SettingsClient.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
-#include <thread>
 
 #ifndef CORVANE_UPDATE_LIST_URL
 #error "CORVANE_UPDATE_LIST_URL must be defined by the build"
@@ -25,112 +24,15 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-juce::URL resolveLocation(const juce::URL& base, const juce::String& location)
+// The whole reply, unless it is larger than the limit, empty or not UTF-8.
+bool readReply(const juce::MemoryBlock& bytes, juce::String& reply)
 {
-    if (location.isEmpty())
-        return {};
-    if (location.contains("://"))
-        return juce::URL(location);
-
-    const auto address = base.toString(false);
-    const auto authorityStart = address.indexOf("://") + 3;
-    if (location.startsWith("//"))
-        return juce::URL(address.substring(0, authorityStart - 2) + location);
-
-    const auto pathStart = address.indexOfChar(authorityStart, '/');
-    if (location.startsWithChar('/'))
-        return juce::URL((pathStart < 0 ? address : address.substring(0, pathStart)) + location);
-    return base.getParentURL().getChildURL(location);
-}
-
-// Cancels the download in progress once whoever started the fetch gives up on it or its time is
-// up: JUCE's time-out covers only the connection, and curl goes on while 100 bytes a second
-// arrive. A thread of its own, since the download blocks the fetch's thread inside curl.
-class FetchWatchdog
-{
-public:
-    FetchWatchdog(const std::atomic<bool>& cancelled_, std::chrono::milliseconds timeLimit)
-        : cancelled(cancelled_), deadline(std::chrono::steady_clock::now() + timeLimit),
-          thread([this] { watch(); })
-    {
-    }
-
-    ~FetchWatchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            finished = true;
-        }
-        woken.notify_one();
-        thread.join();
-    }
-
-    // The download the watchdog may cancel (null: none); false once it has fired.
-    bool guard(juce::WebInputStream* stream)
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        current = stream;
-        return !fired;
-    }
-
-    bool hasFired()
-    {
-        const std::lock_guard<std::mutex> guard(lock);
-        return fired;
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        while (!finished)
-        {
-            if (cancelled || std::chrono::steady_clock::now() >= deadline)
-            {
-                fired = true;
-                if (current != nullptr)
-                    current->cancel();
-                return;
-            }
-            // The cancellation is a plain flag: looked at every few milliseconds.
-            woken.wait_for(guard, std::chrono::milliseconds(20));
-        }
-    }
-
-    const std::atomic<bool>& cancelled;
-    const std::chrono::steady_clock::time_point deadline;
-    std::mutex lock;
-    std::condition_variable woken;
-    juce::WebInputStream* current = nullptr;
-    bool finished = false;
-    bool fired = false;
-    std::thread thread;
-};
-
-// Reads the whole reply, refusing it once it grows past the limit or is not UTF-8.
-bool readReply(juce::InputStream& stream, juce::String& reply)
-{
-    if (stream.getTotalLength() > UpdateCheck::maxReplyBytes)
-        return false;
-
-    juce::MemoryBlock bytes;
-    char chunk[8192];
-    for (;;)
-    {
-        const int count = stream.read(chunk, static_cast<int>(sizeof(chunk)));
-        if (count <= 0)
-            break;
-        if (bytes.getSize() + static_cast<size_t>(count) >
-            static_cast<size_t>(UpdateCheck::maxReplyBytes))
-            return false;
-        bytes.append(chunk, static_cast<size_t>(count));
-    }
-
     const auto* text = static_cast<const char*>(bytes.getData());
-    const auto size = static_cast<int>(bytes.getSize());
-    if (size == 0 || !juce::CharPointer_UTF8::isValidString(text, size))
+    const auto size = bytes.getSize();
+    if (size == 0 || size > static_cast<std::size_t>(UpdateCheck::maxReplyBytes) ||
+        !juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size)))
         return false;
-    reply = juce::String::fromUTF8(text, size);
+    reply = juce::String::fromUTF8(text, static_cast<int>(size));
     return reply.isNotEmpty();
 }
 
@@ -287,13 +189,16 @@ bool UpdateCheck::fetchUpdateList(juce::URL url, juce::String& reply,
                                   const std::atomic<bool>& cancelled,
                                   std::chrono::milliseconds timeLimit)
 {
-    FetchWatchdog watchdog(cancelled, timeLimit);
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
     for (int hop = 0; hop <= maxRedirects; ++hop)
     {
         if (url.isLocalFile())
         {
-            const auto stream = url.getLocalFile().createInputStream();
-            return stream != nullptr && readReply(*stream, reply);
+            juce::FileInputStream stream(url.getLocalFile());
+            juce::MemoryBlock bytes;
+            if (stream.openedOk())
+                stream.readIntoMemoryBlock(bytes, maxReplyBytes + 1);
+            return readReply(bytes, reply);
         }
 
         const auto scheme = url.getScheme().toLowerCase();
@@ -302,26 +207,16 @@ bool UpdateCheck::fetchUpdateList(juce::URL url, juce::String& reply,
 
         // Redirects are followed here rather than inside the HTTP client, so that each target
         // can be checked before it is contacted.
-        juce::WebInputStream stream(url, false);
-        stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
-        if (!watchdog.guard(&stream))
+        const auto got = HttpGet::fetch(url.toString(true), cancelled, deadline,
+                                        connectionTimeoutMs, maxReplyBytes);
+        if (!got.complete)
             return false;
-        const bool connected = stream.connect(nullptr) && !stream.isError();
-        const int status = stream.getStatusCode();
-        bool read = false;
-        if (connected && status == 200)
-            read = readReply(stream, reply);
-        const auto location =
-            connected ? stream.getResponseHeaders()["Location"].trim() : juce::String();
-        // A cancelled download may end early and look complete.
-        if (!watchdog.guard(nullptr) || !connected)
-            return false;
-        if (status == 200)
-            return read;
-        if (!isRedirectStatus(status))
+        if (got.status == 200)
+            return readReply(got.body, reply);
+        if (!isRedirectStatus(got.status))
             return false;
 
-        auto next = resolveLocation(url, location);
+        juce::URL next(got.redirect);
         if (!isRedirectAllowed(url, next))
             return false;
         // Moved: copying a URL copies its empty post data through memcpy with a null pointer.

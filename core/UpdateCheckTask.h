@@ -1,7 +1,8 @@
 // An update check on a thread of its own, as the editor runs one. The thread owns what it uses, so
 // whoever starts it never waits for it: abandoning it (the window closes) cancels the download and
 // drops the answer, and the plug-in may be deleted meanwhile. Threads still running when the
-// library is unloaded, or the process ends, are cancelled and waited for then.
+// process ends (or the library is unloaded) are cancelled then, and end within a few
+// milliseconds: a quit never waits for a server or a name lookup.
 #pragma once
 
 #include "core/UpdateCheck.h"

@@ -10,6 +10,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <utility>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -243,6 +249,118 @@ TEST_F(UpdateCheckTest, ASlowServerCostsAtMostTheTimeLimit)
         EXPECT_LT(took.count(), 3000);
         EXPECT_FALSE(sharedSettingsFile().exists());
     }
+}
+
+// A host quits while the window's check waits for the network: the process must end about as soon
+// as it would without one, and cleanly. The check runs in a host process of its own, which says
+// when it began to end.
+struct Quitting
+{
+    int exitCode = -1;
+    juce::String output;
+    long long exitMs = -1;
+};
+
+Quitting quitDuringACheck(const juce::StringArray& arguments)
+{
+    juce::ChildProcess child;
+    Quitting quitting;
+    juce::StringArray command{CORVANE_UPDATE_CHECK_CHILD_PATH};
+    command.addArray(arguments);
+    if (!child.start(command))
+        return quitting;
+    // Read to the end of its output, which is the end of the process.
+    quitting.output = child.readAllProcessOutput().trim();
+    const auto ended = std::chrono::steady_clock::now().time_since_epoch();
+    if (!child.waitForProcessToFinish(60000))
+        child.kill();
+    quitting.exitCode = static_cast<int>(child.getExitCode());
+    const auto began = std::chrono::steady_clock::duration(
+        quitting.output.fromLastOccurrenceOf(" ", false, false).getLargeIntValue());
+    if (began.count() > 0)
+        quitting.exitMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(ended - began).count();
+    return quitting;
+}
+
+// A server that takes the connection and never says a word: the kernel accepts it for a socket
+// that listens and never accepts.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(socket, 8) == 0 &&
+            ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (socket >= 0)
+            ::close(socket);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port = 0;
+
+private:
+    int socket = -1;
+};
+
+TEST_F(UpdateCheckTest, QuittingNeverWaitsForASlowServer)
+{
+    const SilentListener listener;
+    ASSERT_GT(listener.port, 0);
+    const auto list = updateList("\"2.0\"") + std::string(20000, ' ');
+    LoopbackHttpServer::Reply silent = ok(list);
+    silent.silentMs = 30000;
+    LoopbackHttpServer::Reply trickle = ok(list); // 200 bytes a second
+    trickle.byteIntervalMs = 5;
+    server.route("/silent", silent);
+    server.route("/trickle", trickle);
+
+    const std::pair<const char*, std::string> cases[] = {
+        // The TLS handshake waits for an answer that never comes.
+        {"no TLS answer", "https://127.0.0.1:" + std::to_string(listener.port) + "/list"},
+        {"no HTTP answer", server.url("/silent")},
+        {"a trickle", server.url("/trickle")},
+    };
+    for (const auto& [name, address] : cases)
+    {
+        SCOPED_TRACE(name);
+        const auto quitting = quitDuringACheck({juce::String(address), "1000"});
+        EXPECT_EQ(quitting.exitCode, 0) << quitting.output;
+        EXPECT_TRUE(quitting.output.startsWith("running")) << quitting.output;
+        EXPECT_GE(quitting.exitMs, 0) << quitting.output;
+        EXPECT_LT(quitting.exitMs, 1000);
+    }
+    EXPECT_EQ(server.requestCount("/silent"), 1);
+    EXPECT_EQ(server.requestCount("/trickle"), 1);
+    EXPECT_FALSE(sharedSettingsFile().loadFileAsString().contains("2.0"));
+}
+
+// The name server never answers: the system's resolver gives up only after about 10 s, and curl
+// cannot cut a lookup short. Made in namespaces of the check's own, where the system allows them.
+TEST_F(UpdateCheckTest, QuittingNeverWaitsForANameLookup)
+{
+    const auto quitting = quitDuringACheck(
+        {"--no-name-server",
+         "https://updates.corvane.test/deverivuzarav-ov/vandrellaudioplugins.json", "1000"});
+    if (quitting.exitCode == 77)
+        GTEST_SKIP() << "user and network namespaces are not allowed here, so no name lookup that "
+                        "never answers can be made: "
+                     << quitting.output;
+    EXPECT_EQ(quitting.exitCode, 0) << quitting.output;
+    EXPECT_TRUE(quitting.output.startsWith("running")) << quitting.output;
+    EXPECT_GE(quitting.exitMs, 0) << quitting.output;
+    EXPECT_LT(quitting.exitMs, 1000);
 }
 
 TEST_F(UpdateCheckTest, FollowsRedirectsAndReadsFileAddresses)
