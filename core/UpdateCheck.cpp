@@ -134,6 +134,9 @@ UpdateCheck::Check UpdateCheck::makeDetachedCheck() const
     {
         juce::String reply;
         const bool fetched = fetchUpdateList(url, reply, cancelled, timeLimit);
+        // Cut short (a closed window, the process ending): nothing of the plug-in is touched.
+        if (!fetched && cancelled)
+            return Answer{false, true};
         const std::lock_guard<std::mutex> guard(target->lock);
         if (target->check == nullptr || target->check->settingsClient == nullptr)
             return Answer{false, true};
