@@ -263,6 +263,11 @@ struct Quitting
 
 Quitting quitDuringACheck(const juce::StringArray& arguments)
 {
+    // The leak scan that ends a process of the sanitizer build is no part of a host's quit.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const zv::test::ScopedEnvironment noLeakScan(
+        "ASAN_OPTIONS",
+        std::string(sanitizerOptions != nullptr ? sanitizerOptions : "") + ":detect_leaks=0");
     juce::ChildProcess child;
     Quitting quitting;
     juce::StringArray command{CORVANE_UPDATE_CHECK_CHILD_PATH};
