@@ -193,7 +193,7 @@ public:
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { edit(); }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { edit(); }
 
-    std::timed_mutex lock;
+    std::mutex lock;
     std::atomic<bool> restoring{false};
     std::atomic<int> calls{0};
     std::atomic<int> callsWithStateLock{0};
@@ -209,9 +209,11 @@ private:
         if (processor.stateLock.isHeldByCurrentThread())
             ++callsWithStateLock;
         const auto giveUp = std::chrono::steady_clock::now() + 2s;
+        // Polled (the sanitizer cannot follow a timed lock): the wait ends, given up, when the
+        // lock's holder waits for this thread.
         while (!restoring)
         {
-            if (lock.try_lock_for(1ms))
+            if (lock.try_lock())
             {
                 lock.unlock();
                 return;
@@ -221,6 +223,7 @@ private:
                 ++waitsGivenUp;
                 return;
             }
+            std::this_thread::sleep_for(100us);
         }
     }
 
@@ -249,7 +252,7 @@ TEST_F(HostThreadTest, NothingReachesTheHostWithTheStateLockHeld)
                 const bool restore = n % 4 == 3;
                 host.restoring = restore;
                 {
-                    const std::lock_guard<std::timed_mutex> hostLock(host.lock);
+                    const std::lock_guard<std::mutex> hostLock(host.lock);
                     if (restore)
                         processor->setStateInformation(blob.getData(),
                                                        static_cast<int>(blob.getSize()));
