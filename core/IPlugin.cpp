@@ -9,6 +9,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "core/DataFolder.h"
 #include "core/ErrorLog.h"
 #include "core/ParameterWriteBack.h"
 #include "core/StateReader.h"
@@ -20,10 +21,6 @@
 #include <utility>
 
 #include <sys/stat.h>
-
-#ifndef CORVANE_DATA_DIR
-#error "CORVANE_DATA_DIR (the install prefix's data folder) must be defined by the build"
-#endif
 
 namespace zv::xq
 {
