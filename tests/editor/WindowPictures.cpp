@@ -3,7 +3,6 @@
 // they stay sharp in print. The build runs it for the user manual. Everything it stores goes to a
 // temporary home folder; the open preset menu needs a display (the build gives it xvfb-run).
 #include "core/CorvaneProcessor.h"
-#include "core/LinkWatcher.h"
 #include "core/ParameterTable.h"
 #include "editor/corvane/CorvaneEditor.h"
 #include "editor/shell/PluginEditor.h"
