@@ -19,7 +19,7 @@ export CCACHE_BASEDIR  := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 .PHONY: all packages configure build run test test-main test-sanitize test-threads \
-        fuzz-build test-fuzz fuzz bench install clean
+        fuzz-build test-fuzz fuzz bench install install-built clean
 
 all: build
 
@@ -109,10 +109,22 @@ test-threads: packages
 	    ctest --test-dir $(THREADS_DIR) --output-on-failure -j $(JOBS) -R "LevelExchange|HostThread"
 
 # The plug-in for this user: VST3 and LV2 bundles where hosts look for them, the Standalone
-# program, and the factory presets and the manual under the prefix; and, as an installer does,
-# the factory presets in the user's default preset folder when that holds no preset yet (never
-# over a file).
+# program, and the factory presets and the manual under the prefix.
 install: build
+	@$(MAKE) --no-print-directory install-built
+
+# Installs what `make build` built, for the prefix it was built with, and writes nothing into the
+# build tree: for all users, an administrator runs it with sudo after building as a user. As an
+# installer does, it also copies the factory presets into the default preset folder of the user
+# who runs it when that holds no preset yet (never over a file), but not under sudo: root's
+# folder is nobody's, and each user restores the factory presets from the preset menu.
+install-built:
+	@built="$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$(BUILD_DIR)/CMakeCache.txt" 2>/dev/null)"; \
+	if [ ! -x "$(ARTEFACTS)/Standalone/Corvane" ] || [ ! -f "$(BUILD_DIR)/docs/corvane-manual.pdf" ]; then \
+	  echo "error: nothing built in $(BUILD_DIR): run make build PREFIX=$(PREFIX) first" >&2; exit 1; \
+	elif [ "$$built" != "$(PREFIX)" ]; then \
+	  echo "error: $(BUILD_DIR) was built for PREFIX=$$built, not $(PREFIX) (the prefix is built into the plug-in): run make build PREFIX=$(PREFIX) first" >&2; exit 1; \
+	fi
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"
 	rm -rf "$(VST3_DIR)/Corvane.vst3" "$(LV2_DIR)/Corvane.lv2"
 	cp -R "$(ARTEFACTS)/VST3/Corvane.vst3" "$(VST3_DIR)/"
@@ -120,8 +132,8 @@ install: build
 	install -m 755 "$(ARTEFACTS)/Standalone/Corvane" "$(PREFIX)/bin/Corvane"
 	factory="$$($(BUILD_DIR)/tools/corvane-factory-presets --installed-folder)" && test -n "$$factory" && \
 	    rm -rf "$$factory" && mkdir -p "$$factory" && cp -R "$(BUILD_DIR)/factory-presets/." "$$factory/" && \
-	    $(BUILD_DIR)/tools/corvane-factory-presets --fill-preset-folder "$$factory"
-	cmake --install $(BUILD_DIR) --component manual
+	    if [ -z "$$SUDO_USER" ]; then $(BUILD_DIR)/tools/corvane-factory-presets --fill-preset-folder "$$factory"; fi
+	cmake -DCMAKE_INSTALL_COMPONENT=manual -P "$(BUILD_DIR)/docs/cmake_install.cmake"
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench

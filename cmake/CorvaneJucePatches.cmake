@@ -3,7 +3,7 @@
 # touches, and every JUCE target of the directory compiles and includes that module from the copy.
 # The installed JUCE is never changed. A patch holds its reason in its header, and its paths are
 # relative to JUCE's modules folder (a/<module>/...). A patch that no longer applies exactly stops
-# the configuration: a newer JUCE may have fixed the fault, or moved the code.
+# the configuration, with what to do: a newer JUCE may have fixed the fault, or moved the code.
 set(CORVANE_JUCE_PATCHES
     ${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-state-lengths.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-state-size.patch)
@@ -36,6 +36,13 @@ function(corvane_patch_juce)
     list(REMOVE_DUPLICATES modules)
     list(REMOVE_DUPLICATES touched)
 
+    # The build compiles every file of a copied module from the copy, patched or not: a JUCE update
+    # that changes any of them, or adds one, must copy the module again before the next build.
+    foreach(module IN LISTS modules)
+        file(GLOB_RECURSE module_files CONFIGURE_DEPENDS "${installed}/${module}/*")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module_files})
+    endforeach()
+
     # Patched afresh in a stage each time; JUCE's sources end their lines in CRLF, the patches are
     # written against them with LF, so the touched files are staged with LF ends.
     file(REMOVE_RECURSE "${stage}")
@@ -59,7 +66,13 @@ function(corvane_patch_juce)
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "JUCE patch ${patch_file} does not apply to ${installed}:\n${output}")
+            message(FATAL_ERROR
+                "JUCE patch ${patch_file} does not apply to ${installed} (JUCE ${JUCE_VERSION}):\n"
+                "${output}\n"
+                "The installed JUCE is not the one the patch was written for. Read the fault in the "
+                "patch's header and check whether this JUCE still has it: if it is fixed, drop the "
+                "patch from CORVANE_JUCE_PATCHES in ${CMAKE_CURRENT_FUNCTION_LIST_FILE}; if not, "
+                "write the patch again against this JUCE. docs/development.md (JUCE patches) says how.")
         endif()
     endforeach()
 

@@ -9,6 +9,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "core/DataFolder.h"
 #include "core/ErrorLog.h"
 #include "core/ParameterWriteBack.h"
 #include "core/StateReader.h"
@@ -23,10 +24,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-
-#ifndef CORVANE_DATA_DIR
-#error "CORVANE_DATA_DIR (the install prefix's data folder) must be defined by the build"
-#endif
 
 namespace zv::xq
 {

@@ -2,16 +2,21 @@
 """Builds the user manual: Markdown to HTML with Debian's python3-markdown, HTML to PDF with
 WeasyPrint, both for Debian's own interpreter.
 
-usage: build-manual.py SOURCE.md STYLE.css PICTURES-BASE VERSION OUTPUT.pdf
+usage: build-manual.py SOURCE.md STYLE.css PICTURES-BASE VERSION OUTPUT.pdf [NAME=FILE ...]
 
 Picture paths in the source are relative to PICTURES-BASE. A missing picture fails the build:
-WeasyPrint would only warn and leave a gap in the page. Every picture is printed at one scale,
-the whole window across the text's width, so that a cut-out shows the window's parts at the
-size they have in the whole.
+WeasyPrint would only warn and leave a gap in the page. Every window picture (PNG) is printed at
+one scale, the whole window across the text's width, so that a cut-out shows the window's parts
+at the size they have in the whole; a drawing (SVG) is printed at the width it gives in mm.
+
+A line "<!-- insert NAME -->" in the source becomes the text of FILE as a code block: what a
+program prints is taken from the program at build time, never copied by hand. An insertion
+named but not given, or given but not used, fails the build.
 """
 
 import html
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -23,6 +28,14 @@ from markdown.treeprocessors import Treeprocessor
 
 # The window's width in the pictures: twice its design width of 765 pixels.
 TEXT_WIDTH_PIXELS = 1530
+
+
+def svg_width_mm(path):
+    root = etree.parse(path).getroot()
+    match = re.fullmatch(r"([0-9.]+)mm", root.get("width", ""))
+    if not match:
+        sys.exit("build-manual: a drawing must give its width in mm: " + path)
+    return float(match.group(1))
 
 
 def png_width(path):
@@ -46,8 +59,11 @@ class Figures(Treeprocessor):
             path = os.path.join(self.base, picture.get("src"))
             if not os.path.isfile(path):
                 sys.exit("build-manual: missing picture: " + path)
-            share = min(1.0, png_width(path) / TEXT_WIDTH_PIXELS)
-            picture.set("style", f"width: {share:.1%}")
+            if path.endswith(".svg"):
+                picture.set("style", f"width: {svg_width_mm(path):g}mm")
+            else:
+                share = min(1.0, png_width(path) / TEXT_WIDTH_PIXELS)
+                picture.set("style", f"width: {share:.1%}")
 
         for paragraph in root.iter("p"):
             children = list(paragraph)
@@ -69,9 +85,47 @@ class FigureExtension(markdown.Extension):
         md.treeprocessors.register(Figures(md, self.base), "figures", 5)
 
 
-def build(source, style, base, version, output):
+# The window's own texts in quotes and the names of the product and its maker are never broken
+# by a hyphen: a reader looks for them as they stand.
+QUOTED = re.compile(r"(&ldquo;|\u201c)(.{1,60}?)(&rdquo;|\u201d)")
+NAMES = re.compile(r"\b(Corvane|Vandrell)\b")
+
+
+def unbroken(page):
+    parts = re.split(r"(<[^>]*>)", page)
+    for i in range(0, len(parts), 2):
+        text = QUOTED.sub(r'<span class="ui">\1\2\3</span>', parts[i])
+        parts[i] = NAMES.sub(r'<span class="ui">\1</span>', text)
+    return "".join(parts)
+
+
+def insert(text, insertions):
+    used = set()
+
+    def block(match):
+        name = match.group(1)
+        if name not in insertions:
+            sys.exit("build-manual: nothing given to insert as " + name)
+        used.add(name)
+        with open(insertions[name], encoding="utf-8") as f:
+            content = f.read().rstrip("\n")
+        return "```\n" + content + "\n```"
+
+    text = re.sub(r"^<!-- insert ([\w-]+) -->$", block, text, flags=re.MULTILINE)
+    for name in insertions.keys() - used:
+        sys.exit("build-manual: the source has no place to insert " + name)
+    return text
+
+
+def build(source, style, base, version, output, *insertion_args):
+    insertions = {}
+    for argument in insertion_args:
+        name, separator, path = argument.partition("=")
+        if not separator:
+            sys.exit("build-manual: an insertion is NAME=FILE, not " + argument)
+        insertions[name] = path
     with open(source, encoding="utf-8") as f:
-        text = f.read()
+        text = insert(f.read(), insertions)
 
     md = markdown.Markdown(
         extensions=["meta", "tables", "fenced_code", "md_in_html", "toc", "smarty",
@@ -82,7 +136,7 @@ def build(source, style, base, version, output):
             "smarty": {"smart_ellipses": False},
         },
     )
-    body = md.convert(text)
+    body = unbroken(md.convert(text))
 
     meta = {key: " ".join(value) for key, value in md.Meta.items()}
     title = html.escape(meta.get("title", ""))
@@ -100,13 +154,14 @@ def build(source, style, base, version, output):
 <main>{body}</main>
 </body></html>"""
 
-    document = weasyprint.HTML(string=page, base_url=base + os.sep)
+    stylesheets = [weasyprint.CSS(filename=style)]
+    document = with_page_references(page, base, stylesheets)
     # Written beside the target and renamed: a failed build leaves no PDF that looks complete.
     handle, temporary = tempfile.mkstemp(
         prefix=".manual-", suffix=".pdf", dir=os.path.dirname(os.path.abspath(output)))
     os.close(handle)
     try:
-        document.write_pdf(temporary, stylesheets=[weasyprint.CSS(filename=style)])
+        document.write_pdf(temporary)
         os.chmod(temporary, 0o644)
         os.replace(temporary, output)
     finally:
@@ -114,7 +169,36 @@ def build(source, style, base, version, output):
             os.remove(temporary)
 
 
+REFERENCE = re.compile(r'(<a href="#([^"]+)">.*?)(</a>)', re.DOTALL)
+
+
+def with_page_references(page, base, stylesheets):
+    """A link to a section of the text gives the section's page: "(page 12)". WeasyPrint lays a
+    target-counter() out at the width of a number it does not know yet, and a longer one then
+    covers the space after it; so the numbers are written into the text, from a first layout,
+    until the pages no longer move."""
+    head, separator, main = page.partition("<main>")
+    pages = {}
+    for _ in range(4):
+        def reference(match):
+            return f"{match.group(1)} (page {pages.get(match.group(2), 10)}){match.group(3)}"
+
+        text = head + separator + REFERENCE.sub(reference, main)
+        document = weasyprint.HTML(string=text, base_url=base + os.sep).render(
+            stylesheets=stylesheets)
+        found = {anchor: number for number, laid_out in enumerate(document.pages, start=1)
+                 for anchor in laid_out.anchors}
+        missing = {match.group(2) for match in REFERENCE.finditer(main)} - found.keys()
+        if missing:
+            sys.exit("build-manual: links to no section: " + ", ".join(sorted(missing)))
+        if found == pages:
+            return document
+        pages = found
+    sys.exit("build-manual: the page references do not settle")
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 6:
-        sys.exit("usage: build-manual.py SOURCE.md STYLE.css PICTURES-BASE VERSION OUTPUT.pdf")
+    if len(sys.argv) < 6:
+        sys.exit("usage: build-manual.py SOURCE.md STYLE.css PICTURES-BASE VERSION OUTPUT.pdf "
+                 "[NAME=FILE ...]")
     build(*sys.argv[1:])

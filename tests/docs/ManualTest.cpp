@@ -55,9 +55,12 @@ TEST(Manual, HasItsPagesChaptersAndTheWindowsPictures)
     const auto source = juce::File(CORVANE_MANUAL_SOURCE).loadFileAsString();
 
     juce::StringArray chapters, pictures;
+    bool inCode = false;
     for (const auto& line : juce::StringArray::fromLines(source))
     {
-        if (line.startsWith("# "))
+        if (line.startsWith("```"))
+            inCode = !inCode;
+        if (line.startsWith("# ") && !inCode)
             chapters.add(line.substring(2).trim());
         if (line.contains("](pictures/"))
             pictures.add(line.fromFirstOccurrenceOf("](", false, false)
@@ -66,25 +69,47 @@ TEST(Manual, HasItsPagesChaptersAndTheWindowsPictures)
     ASSERT_GE(chapters.size(), 6);
     ASSERT_GE(pictures.size(), 5);
 
-    // A title page, the contents, then at least a page a chapter.
-    const auto info = run({"pdfinfo", builtManual.getFullPathName()});
-    ASSERT_EQ(info.exitCode, 0) << info.output;
-    const int pages =
-        info.output.fromFirstOccurrenceOf("Pages:", false, false).trim().getIntValue();
-    EXPECT_GE(pages, chapters.size() + 2) << info.output;
-
-    // Every chapter, in order, and nothing of the source's markup.
+    // Every chapter, in order, at the top of a page of its own (a running header above it), and
+    // nothing of the source's markup.
     const auto text = run({"pdftotext", builtManual.getFullPathName(), "-"});
     ASSERT_EQ(text.exitCode, 0) << text.output;
-    int at = 0;
-    for (const auto& chapter : chapters)
+    auto pages = juce::StringArray::fromTokens(text.output, "\f", "");
+    pages.removeEmptyStrings();
+    ASSERT_GE(pages.size(), chapters.size() + 2) << "a title page, the contents, a page a chapter";
+    int page = 0;
+    for (int number = 1; number <= chapters.size(); ++number)
     {
-        const int found = text.output.indexOf(at, chapter);
-        EXPECT_GE(found, 0) << "chapter \"" << chapter << "\" missing or out of order";
-        at = std::max(at, found);
+        const auto heading = juce::String(number) + " " + chapters[number - 1];
+        while (page < pages.size() &&
+               !juce::StringArray::fromLines(pages[page].trim()).contains(heading))
+            ++page;
+        ASSERT_LT(page, pages.size()) << "chapter \"" << heading << "\" missing or out of order";
+        const auto top = juce::StringArray::fromLines(pages[page].trim());
+        EXPECT_LE(top.indexOf(heading), 2) << "chapter \"" << heading << "\" starts mid-page:\n"
+                                           << pages[page];
     }
     for (const char* markup : {"<!--", "-->", "](", "```", "| ---"})
         EXPECT_FALSE(text.output.contains(markup)) << markup;
+
+    // The window's own texts in quotes are never broken by a hyphen: each stands whole in the
+    // text, line ends read as spaces.
+    const auto spaced = [](const juce::String& t)
+    { return juce::StringArray::fromTokens(t, " \n\r", "").joinIntoString(" "); };
+    const auto flowing = spaced(text.output);
+    juce::StringArray prose;
+    for (const auto& line : juce::StringArray::fromLines(source))
+        if (!line.startsWith("<"))
+            prose.add(line);
+    for (auto rest = spaced(prose.joinIntoString("\n")); rest.contains("\"");)
+    {
+        const auto quoted = rest.fromFirstOccurrenceOf("\"", false, false)
+                                .upToFirstOccurrenceOf("\"", false, false);
+        rest = rest.fromFirstOccurrenceOf("\"", false, false)
+                   .fromFirstOccurrenceOf("\"", false, false);
+        if (quoted.length() > 60 || quoted.containsAnyOf("`*[]()|$"))
+            continue; // code and markup, not a text of the window
+        EXPECT_TRUE(flowing.contains(quoted)) << "\"" << quoted << "\" is broken in the PDF";
+    }
 
     // Each picture the source shows is in the PDF at its own size: none left out or replaced.
     const auto images = run({"pdfimages", "-list", builtManual.getFullPathName()});
@@ -97,15 +122,37 @@ TEST(Manual, HasItsPagesChaptersAndTheWindowsPictures)
         if (fields.size() > 4 && fields[2] == "image")
             inPdf.emplace_back(fields[3].getIntValue(), fields[4].getIntValue());
     }
-    std::vector<std::pair<int, int>> sizes;
+    // A drawing is vector art: its texts are in the PDF's text.
+    juce::StringArray paintings;
     for (const auto& picture : pictures)
+    {
+        if (!picture.endsWithIgnoreCase(".svg"))
+        {
+            paintings.add(picture);
+            continue;
+        }
+        const auto drawing =
+            juce::XmlDocument::parse(juce::File(CORVANE_MANUAL_BUILD_DIR).getChildFile(picture));
+        ASSERT_NE(drawing, nullptr) << picture;
+        int texts = 0;
+        for (auto* element : drawing->getChildWithTagNameIterator("text"))
+        {
+            ++texts;
+            EXPECT_TRUE(text.output.contains(element->getAllSubText()))
+                << picture << ": " << element->getAllSubText();
+        }
+        EXPECT_GT(texts, 0) << picture;
+    }
+
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& picture : paintings)
         sizes.push_back(pngSize(juce::File(CORVANE_MANUAL_BUILD_DIR).getChildFile(picture)));
     // The whole window among them, at twice its design size of 765 x 597.
     EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{1530, 1194}), sizes.end());
 
     for (std::size_t i = 0; i < sizes.size(); ++i)
     {
-        const auto& picture = pictures[static_cast<int>(i)];
+        const auto& picture = paintings[static_cast<int>(i)];
         const auto size = sizes[i];
         ASSERT_GT(size.first, 0) << picture;
         const auto match = std::find(inPdf.begin(), inPdf.end(), size);

@@ -3,7 +3,6 @@
 // they stay sharp in print. The build runs it for the user manual. Everything it stores goes to a
 // temporary home folder; the open preset menu needs a display (the build gives it xvfb-run).
 #include "core/CorvaneProcessor.h"
-#include "core/LinkWatcher.h"
 #include "core/ParameterTable.h"
 #include "editor/corvane/CorvaneEditor.h"
 #include "editor/shell/PluginEditor.h"
@@ -64,7 +63,7 @@ public:
         // A recent update check: opening the window must not go to the network.
         storeUpdateCheck("1.8");
 
-        // The preset folder as after "Restore factory presets", with one preset of the user's.
+        // The preset folder as after "Restore factory presets".
         presetFolder = juce::File(processor.getPresetFolder());
         require(factoryPresets.isDirectory() && factoryPresets.copyDirectoryTo(presetFolder),
                 "cannot copy the factory presets");
@@ -73,8 +72,6 @@ public:
     void writeAll()
     {
         setLayout(juce::AudioChannelSet::stereo());
-        setScene();
-        require(processor.savePreset(preset().getFullPathName(), false), "cannot save a preset");
         loadPreset();
 
         writeStereo();
@@ -86,12 +83,15 @@ public:
     }
 
 private:
-    // The whole window playing, the same with soft bypass on, and the open preset menu.
+    // The whole window playing with its controls numbered, the same with soft bypass on, and the
+    // open preset menu.
     void writeStereo()
     {
         auto& main = open();
         play(main, 2);
-        write(paint(main, main.getLocalBounds()), "window-stereo");
+        auto labelled = paint(main, main.getLocalBounds());
+        drawCallouts(labelled, main);
+        write(labelled, "window-labelled");
 
         processor.setSoftBypass(true);
         main.timerCallback();
@@ -119,10 +119,13 @@ private:
         storeUpdateCheck("1.8");
     }
 
-    // 5.1 with the weighting panel open.
+    // 5.1 with the weighting panel open: centre and surrounds count less in the analysis.
     void writeSurround()
     {
         setLayout(juce::AudioChannelSet::create5point1());
+        for (const auto& [identifier, value] :
+             {std::pair{"LFE_mix_3", 60.0f}, {"LFE_mix_5", 30.0f}, {"LFE_mix_6", 30.0f}})
+            setPlain(identifier, value);
         auto& main = open();
         main.multichannelButton.setToggleState(true, juce::dontSendNotification);
         main.buttonClicked(&main.multichannelButton);
@@ -133,29 +136,76 @@ private:
         close();
     }
 
-    juce::File preset() const { return presetFolder.getChildFile("Kick and Bass.zvp"); }
+    // The factory preset that has every column on, linked.
+    juce::File preset() const { return presetFolder.getChildFile("Mastering/Low End Lift.zvp"); }
 
     void loadPreset()
     {
         require(processor.loadPreset(preset().getFullPathName()), "cannot load a preset");
     }
 
-    // SUB and THUMP linked and driven a little, PUNCH quicker, a warm saturated band.
-    void setScene()
+    // Numbered discs beside the controls, in the order of the manual's table of controls: each
+    // points at a spot of its control (a proportion of its bounds) from a distance in design
+    // pixels.
+    void drawCallouts(juce::Image& image, CorvaneEditor& main)
     {
-        // clang-format off
-        for (const auto& [identifier, value] :
-             {std::pair{"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -8.0f}, {"sub_gain_dB_C", -14.0f},
-              {"sub_drive_A", 20.0f}, {"sub_drive_B", 20.0f}, {"sub_dynamicsA", 80.0f},
-              {"sub_dynamicsB", 80.0f}, {"sub_bodyA", 30.0f}, {"sub_bodyB", 30.0f},
-              {"sub_attackC", 40.0f}, {"sat_gain_dB", -12.0f}, {"sat_drive", 30.0f},
-              {"sat_color", 40.0f}, {"sat_lowpass", 250.0f},
-              // The weighting panel's analysis weights: centre and surrounds count less.
-              {"LFE_mix_3", 60.0f}, {"LFE_mix_5", 30.0f}, {"LFE_mix_6", 30.0f}})
-            setPlain(identifier, value);
-        // clang-format on
-        processor.linkWatcher->setLinked(0, true);
-        processor.linkWatcher->setLinked(1, true);
+        struct Callout
+        {
+            juce::Component* control;
+            juce::Point<float> spot; // proportions of the control's bounds
+            juce::Point<float> offset;
+        };
+        auto& bar = main.menuBar;
+        const juce::Point<float> above{0.0f, -15.0f}, left{-22.0f, 0.0f}, below{0.0f, 26.0f};
+        const Callout callouts[] = {
+            {&main.softBypassButton, {0.5f, 1.0f}, {0.0f, 17.0f}},
+            {&bar.undoButton, {1.3f, 1.0f}, below},
+            {&bar.abButton, {1.0f, 1.0f}, below},
+            {&bar.presetButton, {0.5f, 1.0f}, below},
+            {&bar.infoMenu, {0.5f, 1.0f}, below},
+            {&main.label(29), {0.5f, 0.0f}, above},
+            {&main.label(0), {0.5f, 0.0f}, above},
+            {&main.label(1), {0.5f, 0.0f}, above},
+            {&main.label(2), {0.5f, 0.0f}, above},
+            {&main.subGainFaderA, {0.33f, 0.5f}, left},
+            {&main.subGainFaderA, {0.0f, 0.95f}, {-24.0f, 0.0f}},
+            {main.soloButtons[0], {0.0f, 0.5f}, {-22.0f, 0.0f}},
+            {&main.label(6), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.label(9), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.label(26), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.satGainFader, {0.33f, 0.5f}, left},
+            {&main.label(16), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.label(17), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.label(18), {0.0f, 0.5f}, {-14.5f, 0.0f}},
+            {&main.originalGainFader, {0.38f, 0.4f}, {-28.0f, 0.0f}},
+            {&main.outputGainFader, {0.38f, 0.4f}, {-28.0f, 0.0f}},
+        };
+
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(pictureScale));
+        const juce::Colour disc(0xffffc21a), ink(0xff021929);
+        constexpr float radius = 9.5f;
+        int number = 0;
+        for (const auto& callout : callouts)
+        {
+            const auto bounds =
+                main.getLocalArea(callout.control, callout.control->getLocalBounds()).toFloat();
+            const juce::Point<float> spot{bounds.getX() + callout.spot.x * bounds.getWidth(),
+                                          bounds.getY() + callout.spot.y * bounds.getHeight()};
+            const auto centre = spot + callout.offset;
+            const auto circle =
+                juce::Rectangle<float>(2.0f * radius, 2.0f * radius).withCentre(centre);
+
+            g.setColour(disc);
+            const juce::Line<float> leader(centre, spot);
+            if (leader.getLength() > radius)
+                g.drawLine(leader.withShortenedStart(radius), 1.5f);
+            g.fillEllipse(circle);
+            g.setColour(ink);
+            g.drawEllipse(circle, 1.0f);
+            g.setFont(juce::Font(13.0f, juce::Font::bold));
+            g.drawText(juce::String(++number), circle, juce::Justification::centred, false);
+        }
     }
 
     void setPlain(const char* identifier, float value)

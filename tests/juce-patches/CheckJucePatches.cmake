@@ -1,6 +1,7 @@
 # The mechanism that carries JUCE patches, on a project of its own in a fresh folder (cmake -P):
 # the project's patches apply, the plug-in wrappers compile the patched copy, configuring again
-# rewrites nothing, and a patch that no longer applies stops the configuration.
+# rewrites nothing, a change to any file of a copied module configures again, and a patch that no
+# longer applies stops the configuration with what to do about it.
 # Arguments: SOURCE_DIR (the checkout), BINARY_DIR (a scratch folder), JUCE_DIR.
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE "${BINARY_DIR}")
@@ -49,6 +50,14 @@ foreach(patch IN LISTS patches)
     endforeach()
 endforeach()
 
+# A JUCE update that changes an unpatched file of a copied module must not leave the copy stale.
+file(GLOB_RECURSE module_files "${installed}/juce_audio_plugin_client/*")
+foreach(file IN LISTS module_files)
+    if(NOT file IN_LIST configure_depends)
+        message(FATAL_ERROR "${file} is copied but a change to it would not configure again")
+    endif()
+endforeach()
+
 file(TIMESTAMP "${copy}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp" stamp "%s.%f")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 1.1)
 configure(result output)
@@ -61,4 +70,12 @@ configure(result output -DPATCHES=${SOURCE_DIR}/tests/juce-patches/stale.patch)
 if(result EQUAL 0 OR NOT output MATCHES "does not apply")
     message(FATAL_ERROR "A stale patch did not stop the configuration:\n${output}")
 endif()
+# CMake wraps the message: compared with its lines joined.
+string(REGEX REPLACE "[ \n]+" " " flat "${output}")
+foreach(advice "Hunk #1 FAILED" "JUCE 7\\.0\\.5" "check whether this JUCE still has it"
+               "CorvaneJucePatches\\.cmake" "docs/development\\.md")
+    if(NOT flat MATCHES "${advice}")
+        message(FATAL_ERROR "The stop for a stale patch does not say '${advice}':\n${output}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE "${BINARY_DIR}")

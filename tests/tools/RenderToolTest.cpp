@@ -529,11 +529,104 @@ TEST_F(RenderTool, ReportsTheSnappedParametersThatDifferFromTheDefaults)
     EXPECT_TRUE(render({"gen:sine", out.getFullPathName(), "--seconds", "0.2"})
                     .output.contains("parameters: defaults\n"));
 
+    // The LFE level has no unit in the host's list, but it is a level in dB like the others.
+    EXPECT_TRUE(
+        render({"gen:sine", out.getFullPathName(), "--seconds", "0.2", "--param", "lfe_gain_dB=-6"})
+            .output.contains("parameters: lfe_gain_dB=-6.0 dB\n"));
+}
+
+// The identifiers of the parameter list, in its order.
+juce::StringArray listedIdentifiers(const juce::String& list)
+{
+    juce::StringArray identifiers;
+    for (const auto& line : juce::StringArray::fromLines(list))
+        if (line.startsWith("  "))
+            identifiers.add(line.trim().upToFirstOccurrenceOf(" ", false, false));
+    return identifiers;
+}
+
+TEST_F(RenderTool, ListsEveryParameterOnceColumnByColumnWithItsUnit)
+{
     const ToolRun list = render({"--list-params"});
-    EXPECT_EQ(list.exitCode, 0);
-    EXPECT_EQ(juce::StringArray::fromLines(list.output.trim()).size(), 48);
-    EXPECT_TRUE(list.output.contains("sub_gain_dB_A             -100.0 to 12.0 dB, default -100.0"))
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    const auto identifiers = listedIdentifiers(list.output);
+    ASSERT_EQ(identifiers.size(), zv::xq::corvane::v1::numParameters) << list.output;
+    for (const auto& definition : zv::xq::corvane::v1::parameterDefinitions())
+        EXPECT_TRUE(identifiers.contains(definition.identifier)) << definition.identifier;
+
+    const auto rowOf = [&](const char* identifier)
+    {
+        for (const auto& line : juce::StringArray::fromLines(list.output))
+            if (line.trim().startsWith(juce::String(identifier) + " "))
+                return line;
+        return juce::String();
+    };
+    EXPECT_TRUE(rowOf("sub_bodyB").contains("THUMP DECAY")) << list.output;
+    EXPECT_TRUE(rowOf("sub_gain_dB_A").contains("-100.0 to 12.0 dB, default -100.0 dB"))
         << list.output;
+    EXPECT_TRUE(rowOf("lfe_gain_dB").contains("-100.0 to 12.0 dB, default 0.0 dB")) << list.output;
+    EXPECT_TRUE(rowOf("sat_lowpass").contains("100 to 1000 Hz, default 300 Hz, continuous"))
+        << list.output;
+    EXPECT_TRUE(rowOf("lfe_gain_pre_post_switch").contains("0 (PRE) or 1 (POST), default 1"))
+        << list.output;
+    EXPECT_FALSE(rowOf("sub_mute_A").contains("continuous")) << list.output;
+    EXPECT_TRUE(list.output.contains("0 plays, any value above 0 mutes")) << list.output;
+}
+
+// As the list says: a mute is on for any value above 0, not only at 1.
+TEST_F(RenderTool, AnyMuteValueAboveZeroMutes)
+{
+    const auto renderWithMute = [&](const char* mute)
+    {
+        const juce::File out = folder.getChildFile(juce::String("mute-") + mute + ".wav");
+        const ToolRun run =
+            render({"gen:bassline", out.getFullPathName(), "--seconds", "1", "--param",
+                    "sub_gain_dB_A=0", "--param", juce::String("sub_mute_A=") + mute});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return samplesOf(out);
+    };
+    const auto muted = renderWithMute("1");
+    EXPECT_TRUE(sameSamples(renderWithMute("0.01"), muted));
+    EXPECT_TRUE(sameSamples(renderWithMute("0.5"), muted));
+    EXPECT_FALSE(sameSamples(renderWithMute("0"), muted));
+}
+
+// What the README and the manual show of the renderer is the program's own: the manual takes the
+// help text and the parameter list's order at build time, the README holds a copy.
+TEST(RenderToolDocuments, TheReadmeShowsTheHelpTextAsTheProgramPrintsIt)
+{
+    const ToolRun help = render({"--help"});
+    ASSERT_EQ(help.exitCode, 0);
+    const auto readme = juce::File(CORVANE_SOURCE_DIR).getChildFile("README.md").loadFileAsString();
+    const auto start = readme.indexOf("```\nusage: corvane-render");
+    ASSERT_GE(start, 0) << "the README shows no help text";
+    const auto copy = readme.substring(start + 4, readme.indexOf(start + 4, "```"));
+    EXPECT_EQ(copy, help.output) << "update the README's copy of corvane-render --help";
+}
+
+TEST(RenderToolDocuments, TheManualsParameterTableFollowsTheParameterList)
+{
+    const auto listed = listedIdentifiers(render({"--list-params"}).output);
+    const auto manual =
+        juce::File(CORVANE_SOURCE_DIR).getChildFile("docs/manual.md").loadFileAsString();
+    const auto table = manual.fromFirstOccurrenceOf("| identifier |", false, false)
+                           .upToFirstOccurrenceOf("\n\n", false, false);
+    ASSERT_TRUE(table.isNotEmpty()) << "no parameter table in the manual";
+
+    // The table gives the channel weights as one row, from the first to the last.
+    juce::StringArray inTable, inList;
+    for (auto rest = table; rest.contains("`");)
+    {
+        inTable.add(
+            rest.fromFirstOccurrenceOf("`", false, false).upToFirstOccurrenceOf("`", false, false));
+        rest =
+            rest.fromFirstOccurrenceOf("`", false, false).fromFirstOccurrenceOf("`", false, false);
+    }
+    for (const auto& identifier : listed)
+        if (!identifier.startsWith("LFE_mix_") || identifier == "LFE_mix_1" ||
+            identifier == "LFE_mix_16")
+            inList.add(identifier);
+    EXPECT_EQ(inTable.joinIntoString(" "), inList.joinIntoString(" "));
 }
 
 TEST_F(RenderTool, APresetSoundsAsItsValuesAndParamsApplyAfterIt)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace zv::corvane::tools
 {
@@ -52,9 +53,18 @@ std::string format_value(const ParameterDefinition& definition, float value)
     return text;
 }
 
+// The levels of the LFE channel carry no label in the host, but they are decibels all the same.
+std::string unit_of(const ParameterDefinition& definition)
+{
+    if (*definition.label != '\0')
+        return definition.label;
+    return definition.decibelRange ? "dB" : "";
+}
+
 std::string with_unit(const ParameterDefinition& definition, const std::string& value)
 {
-    return *definition.label != '\0' ? value + " " + definition.label : value;
+    const std::string unit = unit_of(definition);
+    return unit.empty() ? value : value + " " + unit;
 }
 
 std::string range_of(const ParameterDefinition& definition)
@@ -106,11 +116,11 @@ bool parse_parameter(const std::string& text, RenderOptions& options, std::strin
 std::string RenderOptions::usage()
 {
     return "usage: corvane-render [options] INPUT OUTPUT.wav\n"
-           "  INPUT               an audio file (WAV, AIFF, FLAC, Ogg Vorbis), or\n"
-           "                      gen:sine[:HZ] | gen:sweep | gen:bassline | gen:silence\n"
-           "  --seconds S         length of a generated input (default 10)\n"
-           "  --rate R            sample rate of a generated input (default 48000)\n"
-           "  --channels C        channels of a generated input (default 2)\n"
+           "  INPUT               an audio file (WAV, AIFF, FLAC, Ogg Vorbis), or a generated\n"
+           "                      signal: gen:sine[:HZ] | gen:sweep | gen:bassline | gen:silence\n"
+           "  --seconds S         length of a generated signal, at most 3600 (default 10)\n"
+           "  --rate R            sample rate of a generated signal (default 48000)\n"
+           "  --channels C        channels of a generated signal (default 2)\n"
            "  --block N           host block size (default 512)\n"
            "  --raw               keep the plug-in latency (output has the input's length);\n"
            "                      default: time-aligned with the input\n"
@@ -118,7 +128,7 @@ std::string RenderOptions::usage()
            "                      --param sub_gain_dB_A=-6; repeatable; applied after --preset\n"
            "  --preset FILE.zvp   load a preset file (as saved by the plug-in) before rendering\n"
            "  --bypass            render with the effect bypassed\n"
-           "  --list-params       the parameters with their ranges and defaults\n"
+           "  --list-params       the parameters, column by column, with ranges and defaults\n"
            "  -h, --help          this text\n";
 }
 
@@ -255,17 +265,78 @@ std::optional<RenderOptions> RenderOptions::parse(const std::vector<std::string>
 
 std::string RenderOptions::parameterList()
 {
-    std::string list;
-    for (const ParameterDefinition& d : parameterDefinitions())
+    using namespace zv::xq::corvane::v1;
+    struct Row
     {
-        std::string line = d.identifier;
-        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
-        line += range_of(d) + ", default " + format_value(d, d.defaultValue);
-        if (d.interval == 0.0f)
-            line += ", continuous";
-        list += line + "\n";
+        int key;
+        std::string control;
+    };
+    struct Group
+    {
+        const char* title;
+        std::vector<Row> rows;
+    };
+
+    // In the window's order, column by column, as the manual's table.
+    std::vector<Group> groups{
+        {"SUB, THUMP and PUNCH",
+         {{subLowestFreq, "lowest frequency"},
+          {subXoverA, "crossover 1"},
+          {subXoverB, "crossover 2"},
+          {subXoverC, "crossover 3"}}},
+        {"SATURATION",
+         {{satGain, "fader"}, {satDrive, "DRIVE"}, {satColor, "COLOR"}, {satLowpass, "LOW PASS"}}},
+        {"ORIGINAL and OUTPUT", {{originalGain, "ORIGINAL fader"}, {outputGain, "OUTPUT fader"}}},
+        {"Mutes: 0 plays, any value above 0 mutes (the window sets 0 or 1)",
+         {{subMuteA, "SUB \"M\""},
+          {subMuteB, "THUMP \"M\""},
+          {subMuteC, "PUNCH \"M\""},
+          {satMute, "SATURATION \"M\""},
+          {dryMute, "ORIGINAL \"M\""}}},
+        {"Surround, in layouts with an LFE channel",
+         {{lfeGain, "LFE fader"}, {lfePrePostSwitch, "PRE/POST"}}},
+    };
+    const char* subs[3] = {"SUB", "THUMP", "PUNCH"};
+    const std::pair<const char*, std::array<int, 3>> subRows[] = {
+        {"fader", {subGainA, subGainB, subGainC}},
+        {"DRIVE", {subDriveA, subDriveB, subDriveC}},
+        {"DYNAMICS", {subDynamicsA, subDynamicsB, subDynamicsC}},
+        {"ATTACK", {subAttackA, subAttackB, subAttackC}},
+        {"DECAY", {subBodyA, subBodyB, subBodyC}}};
+    for (const auto& [control, keys] : subRows)
+        for (std::size_t sub = 0; sub < 3; ++sub)
+            groups[0].rows.push_back({keys[sub], std::string(subs[sub]) + " " + control});
+    for (int channel = 1; channel <= numChannelWeights; ++channel)
+        groups.back().rows.push_back(
+            {lfeMix1 + channel - 1, "weight of channel " + std::to_string(channel)});
+
+    // Each column starts at its place, or two spaces after a longer entry before it.
+    const auto padded = [](std::string text, std::size_t column)
+    {
+        text.resize(std::max(text.size() + 2, column), ' ');
+        return text;
+    };
+    std::string list;
+    for (const Group& group : groups)
+    {
+        list += std::string(group.title) + "\n";
+        for (const Row& row : group.rows)
+        {
+            const ParameterDefinition& d =
+                parameterDefinitions()[static_cast<std::size_t>(row.key)];
+            std::string line =
+                padded(padded("  " + std::string(d.identifier), 20) + row.control, 42);
+            if (row.key == lfePrePostSwitch)
+                line += "0 (PRE) or 1 (POST)";
+            else
+                line += range_of(d);
+            line += ", default " + with_unit(d, format_value(d, d.defaultValue));
+            if (row.key == satLowpass)
+                line += ", continuous";
+            list += line + "\n";
+        }
     }
-    return list;
+    return list + "Levels at -100.0 dB are off (-inf in the window).\n";
 }
 
 std::string RenderOptions::parameterSummary(const zv::xq::corvane::v1::ParameterValues& values) const
