@@ -35,6 +35,9 @@ constexpr int designWidth = 765, designHeight = 597;
 // Button centres in the window at its design size: soft bypass, and SUB's "M".
 constexpr int softBypassX = 326, softBypassY = 34;
 constexpr int subMuteX = 122, subMuteY = 420;
+// Output's value box, and the A/B switch in the header.
+constexpr int outputBoxX = 709, outputBoxY = 423;
+constexpr int abSwitchX = 436, abSwitchY = 34;
 const std::string pluginUri = CORVANE_LV2_URI;
 
 struct Comparison
@@ -468,6 +471,62 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
     const auto afterMute = messages("StateChanged");
     zv::test::click(window->x + softBypassX, window->y + softBypassY);
     EXPECT_GT(awaitMore("StateChanged", afterMute), afterMute) << "after the soft-bypass click";
+}
+
+// The plug-in's embedded window loses the keyboard focus now and then: to the desktop, or for a
+// moment to the host's window when a window manager focuses it on every click (openbox does).
+// Typing into a value box must keep working after that and a click on a button, not only in a
+// fresh window.
+TEST_F(JalvWindow, TypingIntoAValueBoxKeepsWorkingAfterAButtonClick)
+{
+    auto jalv = startJalv("corvane", true, {"--dump"});
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    std::this_thread::sleep_for(500ms);
+    // Each click comes after the focus has left, once the window has had time to hear of it.
+    const auto clickAt = [&](int x, int y)
+    {
+        zv::test::focusDesktop();
+        std::this_thread::sleep_for(300ms);
+        zv::test::quickClick(window->x + x, window->y + y);
+    };
+    // A click, once the window shows what it changed around the point clicked.
+    const auto clickAndAwait = [&](int x, int y)
+    {
+        const zv::test::ScreenArea around{window->x + x - 28, window->y + y - 8, 56, 16};
+        const auto before = zv::test::grabScreen(around);
+        clickAt(x, y);
+        for (int i = 0; i < 50 && zv::test::grabScreen(around) == before; ++i)
+            std::this_thread::sleep_for(100ms);
+    };
+    // Into Output's value box, once its text editor shows.
+    const auto typeOutput = [&](const std::string& text)
+    {
+        clickAndAwait(outputBoxX, outputBoxY);
+        zv::test::typeText(text);
+        zv::test::pressKey("Return", false);
+    };
+    const auto awaitOutput = [&](float value)
+    {
+        for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(100ms))
+        {
+            const auto values = reportedValues(log("corvane"));
+            const auto found = values.find("output_gain_dB");
+            if (found != values.end() && found->second == value)
+                return true;
+        }
+        return false;
+    };
+
+    typeOutput("-1");
+    EXPECT_TRUE(awaitOutput(-1.0f)) << "in a fresh window";
+    clickAndAwait(subMuteX, subMuteY);
+    typeOutput("-2");
+    EXPECT_TRUE(awaitOutput(-2.0f)) << "after a click on SUB's mute button";
+    // The swap brings back B's 0 dB: the value typed next must replace it.
+    clickAndAwait(abSwitchX, abSwitchY);
+    typeOutput("-3");
+    EXPECT_TRUE(awaitOutput(-3.0f)) << "after a click on A|B";
 }
 
 // A state that jalv saved itself, loaded with -l, plays as corvane-render plays its values.

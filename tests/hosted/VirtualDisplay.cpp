@@ -214,6 +214,16 @@ bool resizeTopLevelWindow(const std::string& name, int width, int height)
         });
 }
 
+void focusDesktop()
+{
+    withDisplay(
+        [](Display* display)
+        {
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            return true;
+        });
+}
+
 void movePointer(int x, int y)
 {
     withDisplay(
@@ -236,6 +246,20 @@ void click(int x, int y)
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XFlush(display);
             pause();
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            return true;
+        });
+}
+
+void quickClick(int x, int y)
+{
+    withDisplay(
+        [&](Display* display)
+        {
+            XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+            XFlush(display);
+            pause();
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             return true;
         });
