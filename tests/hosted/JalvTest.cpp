@@ -35,9 +35,10 @@ constexpr int designWidth = 765, designHeight = 597;
 // Button centres in the window at its design size: soft bypass, and SUB's "M".
 constexpr int softBypassX = 326, softBypassY = 34;
 constexpr int subMuteX = 122, subMuteY = 420;
-// Output's value box, and the A/B switch in the header.
+// Output's value box, and the A/B switch and its copy button in the header.
 constexpr int outputBoxX = 709, outputBoxY = 423;
 constexpr int abSwitchX = 436, abSwitchY = 34;
+constexpr int abCopyX = 482, abCopyY = 34;
 const std::string pluginUri = CORVANE_LV2_URI;
 
 struct Comparison
@@ -440,7 +441,8 @@ TEST_F(JalvWindow, ReportsEveryParameterValueFromTheStart)
 }
 
 // Clicks on what is no parameter reach jalv as "the state changed" (so that a host marks its
-// session modified): soft bypass, and SUB's mute button, which also sets its mute parameter.
+// session modified): soft bypass, and SUB's mute button, which also sets its mute parameter. A/B
+// "Copy" changes nothing jalv stores (B is not part of the state) and does not.
 TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
 {
     auto jalv = startJalv("corvane", true, {"--dump"});
@@ -462,13 +464,31 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
         return messages(what);
     };
 
+    const zv::test::ScreenArea abSwitch{window->x + abSwitchX - 20, window->y + abSwitchY - 8, 40,
+                                        16};
+    const auto sidesEqual = zv::test::grabScreen(abSwitch);
+    const auto awaitSwitch = [&](bool equal)
+    {
+        for (int i = 0; i < 50 && (zv::test::grabScreen(abSwitch) == sidesEqual) != equal; ++i)
+            std::this_thread::sleep_for(100ms);
+        return (zv::test::grabScreen(abSwitch) == sidesEqual) == equal;
+    };
+
     // The mute first: soft bypass lays its layer over every other control.
     const auto before = messages("StateChanged");
     zv::test::click(window->x + subMuteX, window->y + subMuteY);
     EXPECT_GT(awaitMore(":sub_mute_A>", 0), 0u) << "the mute parameter\n" << log("corvane");
     EXPECT_GT(awaitMore("StateChanged", before), before) << "after the mute click";
+    ASSERT_TRUE(awaitSwitch(false)) << "A and B still shown equal after the mute click";
 
+    // The copy is made once the A/B switch shows the two sides equal again; jalv hears of a
+    // click within a cycle of JACK's (about 11 ms), so a second leaves room for any notice.
     const auto afterMute = messages("StateChanged");
+    zv::test::click(window->x + abCopyX, window->y + abCopyY);
+    ASSERT_TRUE(awaitSwitch(true)) << "A and B not shown equal after the copy";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(messages("StateChanged"), afterMute) << "after the copy";
+
     zv::test::click(window->x + softBypassX, window->y + softBypassY);
     EXPECT_GT(awaitMore("StateChanged", afterMute), afterMute) << "after the soft-bypass click";
 }
