@@ -26,12 +26,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int designWidth = 765, designHeight = 597;
-// Points of the window at its design size: the soft-bypass button's centre, SUB's mute button,
-// the A/B switch and its copy button.
+// Points and areas of the window at its design size: the soft-bypass button's centre, SUB's mute
+// button, the A/B switch and its copy button; the faders of THUMP and PUNCH with their value boxes.
 constexpr juce::Point<int> softBypassCentre{326, 34};
 constexpr juce::Point<int> subMuteCentre{122, 420};
 constexpr juce::Point<int> abSwitchCentre{436, 34};
 constexpr juce::Point<int> abCopyCentre{482, 34};
+const juce::Rectangle<int> thumpAndPunchFaders{195, 134, 189, 278};
 
 struct FormatCase
 {
@@ -210,16 +211,14 @@ juce::AudioBuffer<float> renderBass(juce::AudioPluginInstance& plugin, double se
     return output;
 }
 
-// Blocks of silence, which deliver what the host queued for the plug-in and leave the meters still.
-void renderSilence(juce::AudioPluginInstance& plugin, int blocks = 1)
+// A block of silence, which delivers what the host queued for the plug-in and leaves the meters
+// still.
+void renderSilence(juce::AudioPluginInstance& plugin)
 {
     juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
     juce::MidiBuffer midi;
-    for (int b = 0; b < blocks; ++b)
-    {
-        buffer.clear();
-        plugin.processBlock(buffer, midi);
-    }
+    plugin.processBlock(buffer, midi);
 }
 
 bool samePixels(const juce::Image& a, const juce::Image& b)
@@ -436,6 +435,39 @@ TEST_P(HostedEditor, ACopyClickDoesNotTellTheHostItsStateChanged)
     EXPECT_TRUE(runUntil([&] { return host.count > afterMute; })) << "after the soft-bypass click";
     instance->removeListener(&host);
     editor.reset();
+}
+
+// A value the host sets while the window is open shows at once (a VST3 host's setParamNormalized
+// on the message thread, an LV2 host's patch:Set with the next block): THUMP's and PUNCH's faders
+// look as they do in a window opened afterwards.
+TEST_P(HostedEditor, ShowsTheValuesTheHostSetsWhileItIsOpen)
+{
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    renderSilence(*instance);
+    pump(200);
+    const auto faders = [&](juce::AudioProcessorEditor& window)
+    { return grabScreen(thumpAndPunchFaders + window.getScreenPosition()); };
+    const auto before = faders(*editor);
+
+    setPlain(parameter(*instance, "sub_gain_dB_B"), -6.0f);
+    setPlain(parameter(*instance, "sub_gain_dB_C"), -20.0f);
+    renderSilence(*instance);
+    for (int i = 0; i < 80 && samePixels(faders(*editor), before); ++i)
+        pump(25);
+    pump(200);
+    const auto shown = faders(*editor);
+    EXPECT_FALSE(samePixels(shown, before)) << "the window did not follow";
+    editor.reset();
+    pump(100);
+
+    auto reopened = openEditor();
+    ASSERT_NE(reopened, nullptr);
+    pump(200);
+    const auto expected = faders(*reopened);
+    writeSnapshot(shown, juce::String("hosted-values-") + GetParam().name);
+    EXPECT_TRUE(samePixels(shown, expected)) << "the open window shows other values";
+    reopened.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),

@@ -493,6 +493,25 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
     EXPECT_GT(awaitMore("StateChanged", afterMute), afterMute) << "after the soft-bypass click";
 }
 
+// Values jalv sets (with -c, patch:Set messages from its start) show in the window: THUMP and PUNCH
+// at -6 dB look alike, unlike SUB left at -inf.
+TEST_F(JalvWindow, ShowsTheValuesJalvSets)
+{
+    auto jalv = startJalv("corvane", true,
+                          {"-c", "corvane_sub_gain_dB_B=-6", "-c", "corvane_sub_gain_dB_C=-6"});
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    const auto fader = [&](int x) {
+        return zv::test::grabScreen({window->x + x, window->y + 134, 63, 278});
+    };
+    constexpr int subX = 69, thumpX = 195, punchX = 321;
+    for (int i = 0; i < 50 && fader(thumpX) == fader(subX); ++i)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(fader(thumpX), fader(subX));
+    EXPECT_EQ(fader(thumpX), fader(punchX));
+}
+
 // The plug-in's embedded window loses the keyboard focus now and then: to the desktop, or for a
 // moment to the host's window when a window manager focuses it on every click (openbox does).
 // Typing into a value box must keep working after that and a click on a button, not only in a
