@@ -422,11 +422,11 @@ void IPlugin::restoreFactoryPresets()
 
 void IPlugin::copyStateToOther()
 {
+    // The other side is not stored: the host is not told, so that it asks nobody to save.
     const StateLock::ScopedLock lock(stateLock);
     abOther = valueTreeState.copyState(); // with the values still pending, as the user hears it
     abState = 0;
     undoManager.sendChangeMessage();
-    updateHostDisplay(stateChanged);
 }
 
 void IPlugin::swapABState()
@@ -434,14 +434,24 @@ void IPlugin::swapABState()
     const StateLock::ScopedLock lock(stateLock);
     // Pending parameter values join the transaction of the change that made them, not the swap.
     beginNewTransaction();
+    // Sides that are equal exchange nothing the host stores.
+    const bool exchanges = !sidesAreEqual();
     undoManager.perform(new UndoableSymmetricFunction([this] { exchangeWithOther(); }));
-    updateHostDisplay(stateChanged);
+    if (exchanges)
+        updateHostDisplay(stateChanged);
+}
+
+bool IPlugin::sidesAreEqual() const
+{
+    const auto& state = valueTreeState.state;
+    return state == abOther ||
+           (state.isValid() && abOther.isValid() && abOther.isEquivalentTo(state));
 }
 
 void IPlugin::exchangeWithOther()
 {
     auto& state = valueTreeState.state;
-    if (state == abOther || (state.isValid() && abOther.isValid() && abOther.isEquivalentTo(state)))
+    if (sidesAreEqual())
     {
         abState = 0;
         return;

@@ -107,7 +107,8 @@ public:
     juce::String getPresetNameOf(const juce::File& presetFile);
 
     // A/B: the copy makes both sides the current sound; the swap exchanges the state with the
-    // other side as one undoable transaction of its own.
+    // other side as one undoable transaction of its own. The host hears of a swap that exchanged
+    // something, never of a copy: the other side is not part of what it stores.
     void copyStateToOther();
     void swapABState();
 
@@ -209,6 +210,7 @@ private:
 
     // The swap itself, run on perform, undo and redo.
     void exchangeWithOther();
+    bool sidesAreEqual() const;
     // The name goes into the state and into the reference tree alike, so that coming back to
     // the preset's sound reads as unmodified again.
     void makePresetCurrent(const juce::File& presetFile, juce::ValueTree referenceState);

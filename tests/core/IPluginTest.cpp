@@ -495,8 +495,16 @@ TEST_F(IPluginTest, ChangesOutsideTheParametersTellTheHostItsStateChanged)
              p.setPresetStateProperty("link1", true);
          },
          1},
-        {"A/B copy", [](TestProcessor& p) { p.copyStateToOther(); }, 1},
+        // The other side is not stored.
+        {"A/B copy", [](TestProcessor& p) { p.copyStateToOther(); }, 0},
         {"A/B swap", [](TestProcessor& p) { p.swapABState(); }, 1},
+        {"A/B swap of equal sides",
+         [](TestProcessor& p)
+         {
+             p.copyStateToOther();
+             p.swapABState();
+         },
+         0},
         {"a preset loaded", [&](TestProcessor& p) { p.loadPreset(presetFile); }, 1},
         {"a parameter", [](TestProcessor& p) { p.setPlain(satColor, 40.0f); }, 0},
         {"the host's restore", [](TestProcessor& p) { restore(p, stateOf(p)); }, 0},

@@ -26,8 +26,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int designWidth = 765, designHeight = 597;
-// The soft-bypass button's centre in the window at its design size.
+// Points and areas of the window at its design size: the soft-bypass button's centre, SUB's mute
+// button, the A/B switch and its copy button; the faders of THUMP and PUNCH with their value boxes.
 constexpr juce::Point<int> softBypassCentre{326, 34};
+constexpr juce::Point<int> subMuteCentre{122, 420};
+constexpr juce::Point<int> abSwitchCentre{436, 34};
+constexpr juce::Point<int> abCopyCentre{482, 34};
+const juce::Rectangle<int> thumpAndPunchFaders{195, 134, 189, 278};
 
 struct FormatCase
 {
@@ -206,6 +211,38 @@ juce::AudioBuffer<float> renderBass(juce::AudioPluginInstance& plugin, double se
     return output;
 }
 
+// A block of silence, which delivers what the host queued for the plug-in and leaves the meters
+// still.
+void renderSilence(juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock(buffer, midi);
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+// Counts the host's notices that the plug-in's state changed outside its parameters.
+struct StateNotices : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        count += details.nonParameterStateChanged ? 1 : 0;
+    }
+    std::atomic<int> count{0};
+};
+
 // As a user types it: the plain value as text, through the format's own conversion.
 void setPlain(juce::AudioProcessorParameter* parameter, float value)
 {
@@ -335,15 +372,7 @@ TEST_P(HostedEditor, PlaysAlikeWithTheWindowOpenAndClosed)
 // state:StateChanged with its next block).
 TEST_P(HostedEditor, ASoftBypassClickTellsTheHostItsStateChanged)
 {
-    struct Recorder : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            notices += details.nonParameterStateChanged ? 1 : 0;
-        }
-        std::atomic<int> notices{0};
-    } host;
+    StateNotices host;
     auto editor = openEditor();
     ASSERT_NE(editor, nullptr);
     renderBass(*instance, 0.05);
@@ -351,14 +380,94 @@ TEST_P(HostedEditor, ASoftBypassClickTellsTheHostItsStateChanged)
     instance->addListener(&host);
     const auto origin = editor->getScreenPosition();
     zv::test::click(origin.x + softBypassCentre.x, origin.y + softBypassCentre.y);
-    for (int i = 0; i < 40 && host.notices == 0; ++i)
+    for (int i = 0; i < 40 && host.count == 0; ++i)
     {
         renderBass(*instance, 0.02);
         pump(25);
     }
     instance->removeListener(&host);
-    EXPECT_GE(host.notices.load(), 1);
+    EXPECT_GE(host.count.load(), 1);
     editor.reset();
+}
+
+// "Copy" makes B the sound of A; B is not part of what the host stores, so the host hears nothing
+// of it (it would ask to save a project that did not change). A mute click before it and a
+// soft-bypass click after it tell the host (a VST3 host once for each flag written).
+TEST_P(HostedEditor, ACopyClickDoesNotTellTheHostItsStateChanged)
+{
+    StateNotices host;
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    renderSilence(*instance);
+    pump(200);
+    instance->addListener(&host);
+    const auto origin = editor->getScreenPosition();
+    const auto abSwitch = juce::Rectangle<int>(60, 20).withCentre(abSwitchCentre + origin);
+    const auto sidesEqual = grabScreen(abSwitch);
+    // Blocks and message loop until `done`, then a few more, which bring any notice still due.
+    const auto runUntil = [&](const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 80 && !done(); ++i)
+        {
+            renderSilence(*instance);
+            pump(25);
+        }
+        for (int i = 0; i < 8; ++i)
+        {
+            renderSilence(*instance);
+            pump(25);
+        }
+        return done();
+    };
+
+    zv::test::click(origin.x + subMuteCentre.x, origin.y + subMuteCentre.y);
+    ASSERT_TRUE(runUntil([&] { return !samePixels(grabScreen(abSwitch), sidesEqual); }))
+        << "A and B still shown equal after the mute click";
+    const int afterMute = host.count;
+    EXPECT_GT(afterMute, 0) << "after the mute click";
+
+    zv::test::click(origin.x + abCopyCentre.x, origin.y + abCopyCentre.y);
+    ASSERT_TRUE(runUntil([&] { return samePixels(grabScreen(abSwitch), sidesEqual); }))
+        << "A and B not shown equal after the copy";
+    EXPECT_EQ(host.count.load(), afterMute) << "after the copy";
+
+    zv::test::click(origin.x + softBypassCentre.x, origin.y + softBypassCentre.y);
+    EXPECT_TRUE(runUntil([&] { return host.count > afterMute; })) << "after the soft-bypass click";
+    instance->removeListener(&host);
+    editor.reset();
+}
+
+// A value the host sets while the window is open shows at once (a VST3 host's setParamNormalized
+// on the message thread, an LV2 host's patch:Set with the next block): THUMP's and PUNCH's faders
+// look as they do in a window opened afterwards.
+TEST_P(HostedEditor, ShowsTheValuesTheHostSetsWhileItIsOpen)
+{
+    auto editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    renderSilence(*instance);
+    pump(200);
+    const auto faders = [&](juce::AudioProcessorEditor& window)
+    { return grabScreen(thumpAndPunchFaders + window.getScreenPosition()); };
+    const auto before = faders(*editor);
+
+    setPlain(parameter(*instance, "sub_gain_dB_B"), -6.0f);
+    setPlain(parameter(*instance, "sub_gain_dB_C"), -20.0f);
+    renderSilence(*instance);
+    for (int i = 0; i < 80 && samePixels(faders(*editor), before); ++i)
+        pump(25);
+    pump(200);
+    const auto shown = faders(*editor);
+    EXPECT_FALSE(samePixels(shown, before)) << "the window did not follow";
+    editor.reset();
+    pump(100);
+
+    auto reopened = openEditor();
+    ASSERT_NE(reopened, nullptr);
+    pump(200);
+    const auto expected = faders(*reopened);
+    writeSnapshot(shown, juce::String("hosted-values-") + GetParam().name);
+    EXPECT_TRUE(samePixels(shown, expected)) << "the open window shows other values";
+    reopened.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedEditor, ::testing::ValuesIn(formatCases),

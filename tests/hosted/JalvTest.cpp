@@ -36,6 +36,10 @@ constexpr int designWidth = 765, designHeight = 597;
 // Button centres in the window at its design size: soft bypass, and SUB's "M".
 constexpr int softBypassX = 326, softBypassY = 34;
 constexpr int subMuteX = 122, subMuteY = 420;
+// Output's value box, and the A/B switch and its copy button in the header.
+constexpr int outputBoxX = 709, outputBoxY = 423;
+constexpr int abSwitchX = 436, abSwitchY = 34;
+constexpr int abCopyX = 482, abCopyY = 34;
 const std::string pluginUri = CORVANE_LV2_URI;
 
 struct Comparison
@@ -438,7 +442,8 @@ TEST_F(JalvWindow, ReportsEveryParameterValueFromTheStart)
 }
 
 // Clicks on what is no parameter reach jalv as "the state changed" (so that a host marks its
-// session modified): soft bypass, and SUB's mute button, which also sets its mute parameter.
+// session modified): soft bypass, and SUB's mute button, which also sets its mute parameter. A/B
+// "Copy" changes nothing jalv stores (B is not part of the state) and does not.
 TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
 {
     auto jalv = startJalv("corvane", true, {"--dump"});
@@ -460,15 +465,108 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
         return messages(what);
     };
 
+    const zv::test::ScreenArea abSwitch{window->x + abSwitchX - 20, window->y + abSwitchY - 8, 40,
+                                        16};
+    const auto sidesEqual = zv::test::grabScreen(abSwitch);
+    const auto awaitSwitch = [&](bool equal)
+    {
+        for (int i = 0; i < 50 && (zv::test::grabScreen(abSwitch) == sidesEqual) != equal; ++i)
+            std::this_thread::sleep_for(100ms);
+        return (zv::test::grabScreen(abSwitch) == sidesEqual) == equal;
+    };
+
     // The mute first: soft bypass lays its layer over every other control.
     const auto before = messages("StateChanged");
     zv::test::click(window->x + subMuteX, window->y + subMuteY);
     EXPECT_GT(awaitMore(":sub_mute_A>", 0), 0u) << "the mute parameter\n" << log("corvane");
     EXPECT_GT(awaitMore("StateChanged", before), before) << "after the mute click";
+    ASSERT_TRUE(awaitSwitch(false)) << "A and B still shown equal after the mute click";
 
+    // The copy is made once the A/B switch shows the two sides equal again; jalv hears of a
+    // click within a cycle of JACK's (about 11 ms), so a second leaves room for any notice.
     const auto afterMute = messages("StateChanged");
+    zv::test::click(window->x + abCopyX, window->y + abCopyY);
+    ASSERT_TRUE(awaitSwitch(true)) << "A and B not shown equal after the copy";
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(messages("StateChanged"), afterMute) << "after the copy";
+
     zv::test::click(window->x + softBypassX, window->y + softBypassY);
     EXPECT_GT(awaitMore("StateChanged", afterMute), afterMute) << "after the soft-bypass click";
+}
+
+// Values jalv sets (with -c, patch:Set messages from its start) show in the window: THUMP and PUNCH
+// at -6 dB look alike, unlike SUB left at -inf.
+TEST_F(JalvWindow, ShowsTheValuesJalvSets)
+{
+    auto jalv = startJalv("corvane", true,
+                          {"-c", "corvane_sub_gain_dB_B=-6", "-c", "corvane_sub_gain_dB_C=-6"});
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    const auto fader = [&](int x) {
+        return zv::test::grabScreen({window->x + x, window->y + 134, 63, 278});
+    };
+    constexpr int subX = 69, thumpX = 195, punchX = 321;
+    for (int i = 0; i < 50 && fader(thumpX) == fader(subX); ++i)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(fader(thumpX), fader(subX));
+    EXPECT_EQ(fader(thumpX), fader(punchX));
+}
+
+// The plug-in's embedded window loses the keyboard focus now and then: to the desktop, or for a
+// moment to the host's window when a window manager focuses it on every click (openbox does).
+// Typing into a value box must keep working after that and a click on a button, not only in a
+// fresh window.
+TEST_F(JalvWindow, TypingIntoAValueBoxKeepsWorkingAfterAButtonClick)
+{
+    auto jalv = startJalv("corvane", true, {"--dump"});
+    const auto window = awaitWindowOfSize(designWidth, designHeight);
+    ASSERT_TRUE(window.has_value()) << log("corvane");
+    std::this_thread::sleep_for(500ms);
+    // Each click comes after the focus has left, once the window has had time to hear of it.
+    const auto clickAt = [&](int x, int y)
+    {
+        zv::test::focusDesktop();
+        std::this_thread::sleep_for(300ms);
+        zv::test::quickClick(window->x + x, window->y + y);
+    };
+    // A click, once the window shows what it changed around the point clicked.
+    const auto clickAndAwait = [&](int x, int y)
+    {
+        const zv::test::ScreenArea around{window->x + x - 28, window->y + y - 8, 56, 16};
+        const auto before = zv::test::grabScreen(around);
+        clickAt(x, y);
+        for (int i = 0; i < 50 && zv::test::grabScreen(around) == before; ++i)
+            std::this_thread::sleep_for(100ms);
+    };
+    // Into Output's value box, once its text editor shows.
+    const auto typeOutput = [&](const std::string& text)
+    {
+        clickAndAwait(outputBoxX, outputBoxY);
+        zv::test::typeText(text);
+        zv::test::pressKey("Return", false);
+    };
+    const auto awaitOutput = [&](float value)
+    {
+        for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(100ms))
+        {
+            const auto values = reportedValues(log("corvane"));
+            const auto found = values.find("output_gain_dB");
+            if (found != values.end() && found->second == value)
+                return true;
+        }
+        return false;
+    };
+
+    typeOutput("-1");
+    EXPECT_TRUE(awaitOutput(-1.0f)) << "in a fresh window";
+    clickAndAwait(subMuteX, subMuteY);
+    typeOutput("-2");
+    EXPECT_TRUE(awaitOutput(-2.0f)) << "after a click on SUB's mute button";
+    // The swap brings back B's 0 dB: the value typed next must replace it.
+    clickAndAwait(abSwitchX, abSwitchY);
+    typeOutput("-3");
+    EXPECT_TRUE(awaitOutput(-3.0f)) << "after a click on A|B";
 }
 
 // A state that jalv saved itself, loaded with -l, plays as corvane-render plays its values.

@@ -214,6 +214,16 @@ bool resizeTopLevelWindow(const std::string& name, int width, int height)
         });
 }
 
+void focusDesktop()
+{
+    withDisplay(
+        [](Display* display)
+        {
+            XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+            return true;
+        });
+}
+
 void movePointer(int x, int y)
 {
     withDisplay(
@@ -225,7 +235,11 @@ void movePointer(int x, int y)
     pause();
 }
 
-void click(int x, int y)
+namespace
+{
+// The pointer moved to a point and the left button pressed there and let go, a moment later or at
+// once.
+void fakeClick(int x, int y, bool held)
 {
     withDisplay(
         [&](Display* display)
@@ -234,11 +248,25 @@ void click(int x, int y)
             XFlush(display);
             pause();
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XFlush(display);
-            pause();
+            if (held)
+            {
+                XFlush(display);
+                pause();
+            }
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
             return true;
         });
+}
+} // namespace
+
+void click(int x, int y)
+{
+    fakeClick(x, y, true);
+}
+
+void quickClick(int x, int y)
+{
+    fakeClick(x, y, false);
 }
 
 void drag(int fromX, int fromY, int toX, int toY)

@@ -34,11 +34,17 @@ std::optional<ScreenArea> findWindowOfSize(int width, int height);
 // would for a user; false when there is none.
 bool resizeTopLevelWindow(const std::string& name, int width, int height);
 
+// Takes the keyboard focus from every window, as a click on the desktop does.
+void focusDesktop();
+
 // Input as a user makes it, through the XTest extension: the pointer moved or a left click at a
 // screen position (keys go where the pointer is, there being no window manager), a key
 // (an X keysym name, "Return", "s") with Control held or not, and plain ASCII text typed.
 void movePointer(int x, int y);
 void click(int x, int y);
+// A click whose press and release arrive together, as a quick hand or a busy event loop delivers
+// them: the window reads both before the events its handling of the press gave rise to.
+void quickClick(int x, int y);
 // The left button pressed at one position, the pointer moved in steps to another, released.
 void drag(int fromX, int fromY, int toX, int toY);
 void pressKey(const std::string& keysymName, bool withControl);
