@@ -3,6 +3,7 @@
 //   unsupported-rate N   prepared at 22050 Hz, then N blocks
 //   released N           prepared at 48 kHz and released, then N blocks
 //   too-many-channels N  prepared at 48 kHz, then N blocks of 17 channels
+//   preset-folder N      reads the preset folder N times and prints it
 #include "core/CorvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +21,15 @@ int main(int argc, char** argv)
     const int blocks = std::atoi(argv[2]);
     const juce::ScopedJuceInitialiser_GUI juce;
     zv::xq::corvane::v1::CorvaneProcessor processor;
+
+    if (mode == "preset-folder")
+    {
+        juce::String folder;
+        for (int i = 0; i < blocks; ++i)
+            folder = processor.getPresetFolder();
+        std::cout << folder << std::endl;
+        return 0;
+    }
 
     double rate = 48000.0;
     int channels = 2;

@@ -114,11 +114,16 @@ TEST_F(PresetMenuTest, EmptyFolderShowsOnlySaveAsAndOptions)
     EXPECT_TRUE(menu.presetFiles.isEmpty());
 }
 
+// A stored folder that is gone gives way to the default folder (the settings' own check), which
+// is created when missing.
 TEST_F(PresetMenuTest, MissingFolderIsCreatedAndUnusableFolderStillGivesTheFixedEntries)
 {
     folder.deleteRecursively();
+    const juce::File defaultFolder(processor.getDefaultPresetFolder());
+    ASSERT_FALSE(defaultFolder.exists());
     menu.rescanPresets();
-    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_TRUE(defaultFolder.isDirectory());
+    EXPECT_FALSE(folder.exists());
 
     folder.deleteRecursively();
     folder.replaceWithText("not a folder");
