@@ -450,6 +450,25 @@ TEST_F(PresetMenuTest, FolderDepthIsBounded)
     EXPECT_EQ(listed(), strings({"d0/shallow.zvp"}));
 }
 
+// A link to a whole file system's worth of folders is listed only as far as the scan's budget
+// goes, so that the window never waits long for it; what was read before stays listed, and the
+// menu says that the list is not complete.
+TEST_F(PresetMenuTest, ListingOfAHugeTreeStopsAtItsBudgetAndSaysSo)
+{
+    save("A.zvp");
+    save("Sub/c.zvp");
+    ASSERT_EQ(::symlink("/usr", inFolder("Everything").getFullPathName().toRawUTF8()), 0);
+
+    menu.rescanPresets();
+    EXPECT_TRUE(menu.presetFiles.contains(inFolder("A.zvp")));
+    EXPECT_TRUE(describe(menu.presetMenu)
+                    .endsWith("|A#" + juce::String(menu.presetFiles.size()) + "|-|" +
+                              PresetMenu::incompleteListText + "#" +
+                              juce::String(PresetMenu::incompleteListId) +
+                              "|-|Save as...#1000000|-|" + optionsMenu))
+        << describe(menu.presetMenu);
+}
+
 TEST_F(PresetMenuTest, NamesFromTheDiskAreShownSafely)
 {
     const juce::String longName = juce::String::repeatedString("Long", 60);
