@@ -221,8 +221,8 @@ bool PresetMenu::scannedFoldersUnchanged() const
 void PresetMenu::rescanPresetList(bool evenIfUnchanged)
 {
     const auto folder = getPresetFolder();
-    // Refreshes follow every change of the plug-in's flags: a large library is listed again only
-    // when it changed.
+    // The bar refreshes after each preset action, a preset chosen from the menu among them: a
+    // large library is listed again only when it changed.
     if (!evenIfUnchanged && !scannedFolders.empty() && scannedRoot == folder.getFullPathName() &&
         scannedFoldersUnchanged())
         return;
