@@ -12,6 +12,7 @@
 #include "core/DataFolder.h"
 #include "core/ErrorLog.h"
 #include "core/ParameterWriteBack.h"
+#include "core/ResolvedPath.h"
 #include "core/StateReader.h"
 #include "core/UndoableSymmetricFunction.h"
 
@@ -42,14 +43,6 @@ const juce::Identifier valueProperty{"value"};
 std::string productWord(const juce::String& pluginName)
 {
     return pluginName.removeCharacters(" ").toLowerCase().toStdString();
-}
-
-// The path with every link and "." or ".." resolved, or empty when it does not exist.
-juce::String resolvedPath(const juce::File& file)
-{
-    const std::unique_ptr<char, decltype(&std::free)> resolved(
-        ::realpath(file.getFullPathName().toRawUTF8(), nullptr), &std::free);
-    return resolved != nullptr ? juce::String::fromUTF8(resolved.get()) : juce::String();
 }
 
 // Replaces the target only once the whole content is on disk: a write that fails at any point

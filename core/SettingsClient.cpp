@@ -1,6 +1,7 @@
 #include "core/SettingsClient.h"
 
 #include "core/ErrorLog.h"
+#include "core/ResolvedPath.h"
 
 #include <sys/stat.h>
 
@@ -129,16 +130,69 @@ juce::String SettingsClient::getDefaultPresetFolder() const
 
 juce::String SettingsClient::getPresetFolder()
 {
-    return getPropertiesFile(settingsFileName, currentUser)
-        .getValue(presetFolderKey, getDefaultPresetFolder());
+    const auto stored = getPropertiesFile(settingsFileName, currentUser).getValue(presetFolderKey);
+    if (stored.isEmpty())
+        return getDefaultPresetFolder();
+
+    // Checked at every reading, so that a folder that comes back (a drive mounted again) is used
+    // again.
+    const auto refusal = whyNotAPresetFolderPath(stored);
+    {
+        const std::lock_guard<std::mutex> lock(presetFolderLock);
+        if (stored != checkedPresetFolder || refusal != presetFolderRefusal)
+        {
+            checkedPresetFolder = stored;
+            presetFolderRefusal = refusal;
+            if (refusal.isNotEmpty())
+                errorLog() << "Unable to use the stored preset folder \""
+                           << stored.replaceCharacters("\r\n", "  ").toStdString()
+                           << "\": " << refusal.toStdString() << std::endl;
+        }
+    }
+    return refusal.isEmpty() ? stored : getDefaultPresetFolder();
 }
 
 void SettingsClient::setPresetFolder(const juce::String& path)
 {
-    // juce::File takes only absolute paths ("~" counts); anything else could land anywhere.
-    if (!juce::File::isAbsolutePath(path) || !juce::File(path).isDirectory())
-        return;
-    setValue(presetFolderKey, path, settingsFileName, currentUser);
+    if (whyNotAPresetFolderPath(path).isEmpty())
+        setValue(presetFolderKey, path, settingsFileName, currentUser);
+}
+
+juce::String SettingsClient::whyNotAPresetFolderPath(const juce::String& path)
+{
+    // juce::File takes only absolute paths ("~" counts): anything else could land anywhere. It
+    // folds "." and ".." away only in part, and a path folded to nothing becomes the working
+    // folder: neither is a path the plug-in ever stores.
+    if (!juce::File::isAbsolutePath(path))
+        return TRANS("It is not an absolute path.");
+    const auto parts = juce::StringArray::fromTokens(path, "/", "");
+    if (parts.contains(".") || parts.contains(".."))
+        return TRANS("It holds \".\" or \"..\".");
+    return whyNotAPresetFolder(juce::File(path));
+}
+
+juce::String SettingsClient::whyNotAPresetFolder(const juce::File& folder)
+{
+    // Compared where they lead: a link can lead to either.
+    const auto leadsTo = [](const juce::File& file)
+    {
+        const auto resolved = resolvedPath(file);
+        return resolved.isNotEmpty() ? juce::File(resolved) : file;
+    };
+    const auto where = leadsTo(folder);
+    const auto home = leadsTo(juce::File::getSpecialLocation(juce::File::userHomeDirectory));
+    if (where.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
+        return TRANS("Your home folder cannot be the preset folder: choose or make a folder "
+                     "inside it.");
+    if (where.isRoot())
+        return TRANS("A top-level folder cannot be the preset folder: choose a folder of your "
+                     "own.");
+    if (!folder.isDirectory())
+        return TRANS("\"FOLDER\" is not a folder.").replace("FOLDER", folder.getFullPathName());
+    if (!folder.hasWriteAccess())
+        return TRANS("You cannot write to \"FOLDER\": choose a folder you can write to.")
+            .replace("FOLDER", folder.getFullPathName());
+    return {};
 }
 
 } // namespace zv::xq

@@ -42,11 +42,17 @@ public:
     void setValue(const juce::String& key, const juce::var& value, const juce::String& fileName,
                   int scope);
 
-    // The "preset_folder" setting as stored, or the default folder ("~" not yet expanded).
+    // The "preset_folder" setting as stored, or the default folder ("~" not yet expanded). A
+    // stored folder must pass the checks a chosen one passes (it may come from a damaged or
+    // hand-edited file); one that does not gives way to the default, and the error log says why.
     juce::String getPresetFolder();
-    // Stores the path exactly as given, but only when it is an absolute path to an existing folder.
+    // Stores the path exactly as given, but only when it is an absolute path to a folder that
+    // can be the preset folder.
     void setPresetFolder(const juce::String& path);
     juce::String getDefaultPresetFolder() const;
+    // Why a folder cannot be the preset folder (the home folder, "/", not a folder, one that
+    // cannot be written), or empty when it can.
+    static juce::String whyNotAPresetFolder(const juce::File& folder);
 
     juce::PropertiesFile::Options makePropertiesOptions(const juce::String& name, int scope) const;
     juce::File getSettingsFileLocation(const juce::String& name, int scope) const;
@@ -57,10 +63,17 @@ public:
     const std::string applicationName;
 
 private:
+    // whyNotAPresetFolder for a path as text, as stored or given.
+    static juce::String whyNotAPresetFolderPath(const juce::String& path);
+
     const juce::String pluginName;
     // Serialises first requests; a file, once made, never moves inside the map.
     std::mutex propertiesFilesLock;
     std::map<std::pair<int, juce::String>, juce::PropertiesFile> propertiesFiles;
+    // The stored preset folder last checked and why it was refused (empty when it was not): a
+    // refusal is logged once, not at every reading.
+    std::mutex presetFolderLock;
+    juce::String checkedPresetFolder, presetFolderRefusal;
 };
 
 } // namespace zv::xq

@@ -211,15 +211,33 @@ juce::String MainMenuBar::captionOf(const juce::String& presetName)
 
 void MainMenuBar::refreshState()
 {
-    // The plug-in's lock first, as on every path: a refresh may also come from inside a state
-    // change, with it held.
-    const StateLock::ScopedLock stateLock(plugin.stateLock);
+    // Never with the plug-in's lock held: every host state call would wait for the disk.
+    if (!plugin.stateLock.isHeldByCurrentThread())
+        presets.rescanPresetList();
+    refreshButtons();
+}
+
+bool MainMenuBar::refreshButtons(bool waitForState)
+{
+    bool modified = false, canUndo = false, canRedo = false;
+    int ab = 0;
+    juce::String current;
+    {
+        // One short hold, for one consistent picture of the state.
+        std::unique_lock<StateLock> hold(plugin.stateLock, std::defer_lock);
+        if (waitForState)
+            hold.lock();
+        else if (!hold.try_lock())
+            return false;
+        modified = plugin.presetModified;
+        current = plugin.getCurrentPresetName();
+        canUndo = plugin.canUndo();
+        canRedo = plugin.canRedo();
+        ab = plugin.abState;
+    }
+
     const juce::ScopedLock scopedLock(lock);
-
-    const bool modified = plugin.presetModified;
-    const auto current = plugin.getCurrentPresetName();
-
-    presets.rescanPresetList();
+    lastRefresh = juce::Time::getMillisecondCounter();
 
     const auto caption = captionOf(current);
     presetButton.setButtonText(PresetMenu::makeLabel(caption));
@@ -228,16 +246,16 @@ void MainMenuBar::refreshState()
 
     // Lit only when a click would load something: by the current file's place in the list, as
     // the same name may sit in several folders.
-    presetPrevButton.setEnabled(presets.canStep(-1));
-    presetNextButton.setEnabled(presets.canStep(1));
+    presetPrevButton.setEnabled(presets.canStep(-1, current));
+    presetNextButton.setEnabled(presets.canStep(1, current));
 
-    undoButton.setEnabled(plugin.canUndo());
-    redoButton.setEnabled(plugin.canRedo());
+    undoButton.setEnabled(canUndo);
+    redoButton.setEnabled(canRedo);
 
-    const int ab = plugin.abState;
     abCopyButton.setEnabled(ab != 0);
     abButton.setName(juce::String("button a b") + (ab == 1 ? ";A" : ab == 2 ? ";B" : ""));
     abButton.repaint();
+    return true;
 }
 
 void MainMenuBar::buildInfoMenu(IMainComponent* mainComponent)
@@ -258,21 +276,45 @@ void MainMenuBar::buildInfoMenu(IMainComponent* mainComponent)
 
 void MainMenuBar::pluginStateLoaded()
 {
-    triggerAsyncUpdate();
+    requestRefresh();
 }
 
 void MainMenuBar::pluginStateFlagsChanged()
 {
-    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
-        handleAsyncUpdate();
-    else
+    requestRefresh();
+}
+
+void MainMenuBar::requestRefresh()
+{
+    if (!refreshRequested.exchange(true))
         triggerAsyncUpdate();
 }
 
 void MainMenuBar::handleAsyncUpdate()
 {
     cancelPendingUpdate();
-    refreshState();
+    const auto sinceLast = juce::Time::getMillisecondCounter() - lastRefresh;
+    if (sinceLast < static_cast<juce::uint32>(refreshIntervalMs))
+        startTimer(refreshIntervalMs - static_cast<int>(sinceLast));
+    else
+        timerCallback();
+}
+
+void MainMenuBar::timerCallback()
+{
+    // Cleared first: a change during the refresh asks for the next one.
+    refreshRequested = false;
+    // A host thread that holds the state (restoring it) is not waited for: the refresh comes
+    // again one interval later.
+    if (refreshButtons(false))
+    {
+        stopTimer();
+    }
+    else
+    {
+        refreshRequested = true;
+        startTimer(refreshIntervalMs);
+    }
 }
 
 void MainMenuBar::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -285,7 +327,7 @@ void MainMenuBar::changeListenerCallback(juce::ChangeBroadcaster* source)
     }
     else if (source == &plugin.getUndoHistoryBroadcaster())
     {
-        refreshState();
+        requestRefresh();
     }
 }
 

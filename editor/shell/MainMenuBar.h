@@ -10,8 +10,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zv::xq
@@ -22,7 +24,8 @@ class IMainComponent;
 class MainMenuBar : public juce::Component,
                     public IPlugin::Listener,
                     public juce::ChangeListener,
-                    public juce::AsyncUpdater
+                    public juce::AsyncUpdater,
+                    private juce::Timer
 {
 public:
     // The start-up check fetches the update list again once the last good fetch is this old,
@@ -30,6 +33,10 @@ public:
     // asked at every opening.
     static constexpr std::time_t updateCheckIntervalSeconds = 72000;
     static constexpr std::time_t updateRetryIntervalSeconds = 3600;
+    // The plug-in's changes (a value written back, a flag, a restored state, the undo history)
+    // refresh the buttons at most once in this interval, however many arrive: a host changing
+    // the state without pause never keeps the message thread from returning to its loop.
+    static constexpr int refreshIntervalMs = 50;
 
     // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests).
     MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
@@ -39,7 +46,9 @@ public:
     // Inserts a control that the bar lays out but does not own; an index outside the list
     // appends.
     void addItem(int index, juce::Component* component, bool visible, bool relayout);
-    // Every button from the plug-in's state.
+    // Every button from the plug-in's state, after listing the preset folder again where it
+    // changed: for the window's opening and the user's preset actions only, never for a change
+    // of the plug-in's state. The listing runs without the plug-in's lock.
     void refreshState();
     void buildInfoMenu(IMainComponent* mainComponent);
 
@@ -74,12 +83,21 @@ public:
     juce::CriticalSection lock;
 
 private:
+    // Any thread: asks for one refresh of the buttons.
+    void requestRefresh();
+    // The buttons from the plug-in's state and the preset list as it stands; unless told to
+    // wait for the state, false and nothing changed while another thread holds it.
+    bool refreshButtons(bool waitForState = true);
+    void timerCallback() override;
     void startUpdateCheck(UpdateCheck::Check fetchUpdate);
     void runUpdateCheckOfParent();
     static std::optional<std::time_t> readLocalTime(const juce::String& text);
 
     // Abandoned, never waited for, when the bar goes.
     std::shared_ptr<UpdateCheckTask> updateCheckTask;
+    // A refresh was asked for and has not run yet: until it does, further changes post nothing.
+    std::atomic<bool> refreshRequested{false};
+    juce::uint32 lastRefresh = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
 };

@@ -1,11 +1,12 @@
 #include "editor/shell/PresetMenu.h"
 
+#include "core/ErrorLog.h"
+#include "core/ResolvedPath.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -104,8 +105,8 @@ private:
 };
 
 // One folder's direct sub-folders (links to folders marked) and preset files, each group
-// sorted. Names only, no file is opened.
-FolderEntries listFolder(const juce::File& folder)
+// sorted. Names only, no file is opened. Reading stops when spend() says the budget is gone.
+template <typename Spend> FolderEntries listFolder(const juce::File& folder, Spend&& spend)
 {
     FolderEntries entries;
     const auto folderPath = folder.getFullPathName();
@@ -119,6 +120,8 @@ FolderEntries listFolder(const juce::File& folder)
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
             continue;
+        if (!spend())
+            break;
         // A name that is not UTF-8 cannot be held by a juce::File or a preset name: it would
         // come back naming another file.
         const auto length = static_cast<int>(std::strlen(name));
@@ -166,15 +169,6 @@ FolderEntries listFolder(const juce::File& folder)
     entries.folders = folders.takeFolders();
     entries.presets = presets.takeFiles();
     return entries;
-}
-
-// The folder a path names with every link resolved, or empty when it cannot be resolved.
-juce::String resolvedFolderPath(const juce::String& path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path.toRawUTF8(), resolved) == nullptr)
-        return {};
-    return juce::String::fromUTF8(resolved);
 }
 
 // Whether `outer` is `inner` or one of the folders that hold it (both resolved paths).
@@ -227,8 +221,8 @@ bool PresetMenu::scannedFoldersUnchanged() const
 void PresetMenu::rescanPresetList(bool evenIfUnchanged)
 {
     const auto folder = getPresetFolder();
-    // Refreshes follow every change of the plug-in's flags: a large library is listed again only
-    // when it changed.
+    // The bar refreshes after each preset action, a preset chosen from the menu among them: a
+    // large library is listed again only when it changed.
     if (!evenIfUnchanged && !scannedFolders.empty() && scannedRoot == folder.getFullPathName() &&
         scannedFoldersUnchanged())
         return;
@@ -236,6 +230,7 @@ void PresetMenu::rescanPresetList(bool evenIfUnchanged)
     presetFiles.clearQuick();
     scannedFolders.clear();
     scannedRoot = folder.getFullPathName();
+    budget = ListingBudget();
     if (folder == juce::File())
         return;
     if (!folder.exists())
@@ -255,6 +250,7 @@ void PresetMenu::rescanPresets()
     presetFiles.clearQuick();
     scannedFolders.clear();
     scannedRoot = folder.getFullPathName();
+    budget = ListingBudget();
 
     if (folder != juce::File())
     {
@@ -264,6 +260,8 @@ void PresetMenu::rescanPresets()
             scanPresetFolder(folder, &presetMenu, current, modified);
     }
 
+    if (isListIncomplete())
+        presetMenu.addItem(incompleteListId, TRANS(incompleteListText), false, false);
     presetMenu.addSeparator();
     presetMenu.addItem(saveAsId, "Save as...", true, false);
     presetMenu.addSeparator();
@@ -275,19 +273,36 @@ void PresetMenu::rescanPresets()
     presetMenu.addSubMenu("Options", *options, true);
 }
 
+bool PresetMenu::ListingBudget::spend()
+{
+    if (!exhausted && (--entriesLeft < 0 || std::chrono::steady_clock::now() > deadline))
+        exhausted = true;
+    return !exhausted;
+}
+
 bool PresetMenu::scanPresetFolder(const juce::File& folder, juce::PopupMenu* menu,
                                   const juce::String& currentPreset, bool modified)
 {
+    budget = ListingBudget();
+    budget.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(maxListingMilliseconds);
+    // Entries are built from the folder's own path text, so comparing whole paths is exact and
+    // much cheaper than a relative path per file.
+    currentPresetPath =
+        joinPath(getPresetFolder().getFullPathName(), currentPreset + IPlugin::presetFileExtension);
     foldersBeingListed.clear();
-    foldersBeingListed.add(resolvedFolderPath(folder.getFullPathName()));
-    const bool ticked = scanFolder(folder, menu, currentPreset, modified, 0);
+    foldersBeingListed.add(resolvedPath(folder));
+    const bool ticked = scanFolder(folder, menu, modified, 0);
     foldersBeingListed.clear();
+    if (budget.exhausted)
+        errorLog() << "Unable to list every preset, too many files in \""
+                   << folder.getFullPathName().toStdString() << "\"" << std::endl;
     return ticked;
 }
 
 bool PresetMenu::leadsBackIntoListing(const juce::File& linkedFolder) const
 {
-    const auto target = resolvedFolderPath(linkedFolder.getFullPathName());
+    const auto target = resolvedPath(linkedFolder);
     if (target.isEmpty())
         return true;
     for (const auto& listing : foldersBeingListed)
@@ -296,8 +311,8 @@ bool PresetMenu::leadsBackIntoListing(const juce::File& linkedFolder) const
     return false;
 }
 
-bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu,
-                            const juce::String& currentPreset, bool modified, int depth)
+bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu, bool modified,
+                            int depth)
 {
     // Taken before the listing, so that a change during it shows at the next refresh. A time this
     // recent may not yet tell a later change in the same clock tick apart: such a folder is
@@ -307,19 +322,22 @@ bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu,
     if (changed > now - recentChangeNanoseconds)
         changed = -1;
     scannedFolders.push_back({folder.getFullPathName(), changed});
-    const auto entries = listFolder(folder);
+    const auto entries = listFolder(folder, [this] { return budget.spend(); });
 
     if (depth < maxFolderDepth)
     {
         for (const auto& subFolder : entries.folders)
         {
+            // What was read so far stays listed, this folder's own presets included.
+            if (budget.exhausted)
+                break;
             // Only links can lead back: a real sub-folder lies below every folder being listed.
             juce::String resolved;
             if (subFolder.isLink)
             {
                 if (leadsBackIntoListing(subFolder.file))
                     continue;
-                resolved = resolvedFolderPath(subFolder.file.getFullPathName());
+                resolved = resolvedPath(subFolder.file);
             }
             else
             {
@@ -330,8 +348,7 @@ bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu,
 
             auto* subMenu = menu != nullptr ? subMenus.add(new juce::PopupMenu()) : nullptr;
             foldersBeingListed.add(resolved);
-            const bool ticked =
-                scanFolder(subFolder.file, subMenu, currentPreset, modified, depth + 1);
+            const bool ticked = scanFolder(subFolder.file, subMenu, modified, depth + 1);
             foldersBeingListed.remove(foldersBeingListed.size() - 1);
             if (menu != nullptr)
             {
@@ -342,14 +359,10 @@ bool PresetMenu::scanFolder(const juce::File& folder, juce::PopupMenu* menu,
         }
     }
 
-    // Entries are built from the folder's own path text, so comparing whole paths is exact and
-    // much cheaper than a relative path per file.
-    const auto currentPath =
-        joinPath(getPresetFolder().getFullPathName(), currentPreset + IPlugin::presetFileExtension);
     bool anyTicked = false;
     for (const auto& file : entries.presets)
     {
-        const bool ticked = !modified && file.getFullPathName() == currentPath;
+        const bool ticked = !modified && file.getFullPathName() == currentPresetPath;
         presetFiles.add(file);
         if (menu != nullptr)
         {
@@ -447,23 +460,6 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
     write(target);
 }
 
-juce::String PresetMenu::whyNotAPresetFolder(const juce::File& folder)
-{
-    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    if (folder.getFullPathName().equalsIgnoreCase(home.getFullPathName()))
-        return TRANS("Your home folder cannot be the preset folder: choose or make a folder "
-                     "inside it.");
-    if (folder.isRoot())
-        return TRANS("A top-level folder cannot be the preset folder: choose a folder of your "
-                     "own.");
-    if (!folder.isDirectory())
-        return TRANS("\"FOLDER\" is not a folder.").replace("FOLDER", folder.getFullPathName());
-    if (!folder.hasWriteAccess())
-        return TRANS("You cannot write to \"FOLDER\": choose a folder you can write to.")
-            .replace("FOLDER", folder.getFullPathName());
-    return {};
-}
-
 void PresetMenu::setPresetFolderFromChooser()
 {
     dialogs->chooseFile("Set preset folder", getPresetFolder(), {}, folderDialogFlags,
@@ -473,7 +469,7 @@ void PresetMenu::setPresetFolderFromChooser()
                                 return;
                             if (chosen != juce::File())
                             {
-                                const auto refusal = whyNotAPresetFolder(chosen);
+                                const auto refusal = SettingsClient::whyNotAPresetFolder(chosen);
                                 if (refusal.isEmpty())
                                     plugin.setPresetFolder(chosen.getFullPathName());
                                 else
@@ -494,20 +490,30 @@ void PresetMenu::selectNext()
     step(1);
 }
 
-int PresetMenu::indexOfCurrent() const
+int PresetMenu::indexOf(const juce::String& presetName) const
 {
-    const auto target = joinPath(getPresetFolder().getFullPathName(),
-                                 plugin.getCurrentPresetName() + IPlugin::presetFileExtension);
+    const auto target =
+        joinPath(getPresetFolder().getFullPathName(), presetName + IPlugin::presetFileExtension);
     for (int i = 0; i < presetFiles.size(); ++i)
         if (presetFiles.getReference(i).getFullPathName() == target)
             return i;
     return -1;
 }
 
+int PresetMenu::indexOfCurrent() const
+{
+    return indexOf(plugin.getCurrentPresetName());
+}
+
 bool PresetMenu::canStep(int direction) const
 {
-    const auto current = indexOfCurrent();
-    return current >= 0 && current + direction >= 0 && current + direction < presetFiles.size();
+    return canStep(direction, plugin.getCurrentPresetName());
+}
+
+bool PresetMenu::canStep(int direction, const juce::String& fromPreset) const
+{
+    const auto from = indexOf(fromPreset);
+    return from >= 0 && from + direction >= 0 && from + direction < presetFiles.size();
 }
 
 void PresetMenu::step(int direction)

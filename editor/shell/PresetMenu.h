@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ public:
     static constexpr int setPresetFolderId = 1000001;
     static constexpr int setAsDefaultId = 1000002;
     static constexpr int restoreFactoryPresetsId = 1000003;
+    // A greyed entry after the presets when the listing stopped at its budget.
+    static constexpr int incompleteListId = 1000004;
+    static constexpr const char* incompleteListText = "Too many files: not all are listed";
 
     // FileBrowserComponent flags: save, files, warn about overwriting; open, folders.
     static constexpr int saveDialogFlags = 134;
@@ -30,6 +34,11 @@ public:
 
     // Folders deeper than this are not listed: a bound even where links are not the cause.
     static constexpr int maxFolderDepth = 16;
+    // A listing stops once it has read this many names, or run this long, and keeps what it
+    // read: a folder may hold a whole file system (a link to /usr, /proc), which would otherwise
+    // hold the window for seconds.
+    static constexpr int maxListedEntries = 50000;
+    static constexpr int maxListingMilliseconds = 500;
     // Longer names are cut in the menu, which would otherwise grow wider than a screen.
     static constexpr int maxLabelLength = 64;
 
@@ -60,15 +69,17 @@ public:
     void menuItemChosen(int result) { menuItemChosen(result, presetFiles); }
     void selectPrevious();
     void selectNext();
-    // The position of the current preset's file in the list, or -1 when it is not listed.
+    // The position of a preset's file in the list, or -1 when it is not listed.
+    int indexOf(const juce::String& presetName) const;
     int indexOfCurrent() const;
-    // Whether previous (-1) or next (+1) would load a preset from the list as it stands.
+    // Whether previous (-1) or next (+1) would load a preset from the list as it stands, from
+    // the current preset or from the one named.
     bool canStep(int direction) const;
+    bool canStep(int direction, const juce::String& fromPreset) const;
 
     juce::File getPresetFolder() const;
-    // Why a folder cannot be the preset folder (the home folder, "/", one that cannot be
-    // written), or empty when it can.
-    static juce::String whyNotAPresetFolder(const juce::File& folder);
+    // Whether the last listing stopped at its budget.
+    bool isListIncomplete() const { return budget.exhausted; }
     // A name from the disk as a menu or button shows it: control characters become spaces and
     // long names are cut with an ellipsis.
     static juce::String makeLabel(const juce::String& name);
@@ -85,9 +96,16 @@ private:
         juce::String path;
         std::int64_t modified;
     };
+    struct ListingBudget
+    {
+        int entriesLeft = maxListedEntries;
+        std::chrono::steady_clock::time_point deadline;
+        bool exhausted = false;
+        // Counts one name read; false once the budget is spent.
+        bool spend();
+    };
     bool scannedFoldersUnchanged() const;
-    bool scanFolder(const juce::File& folder, juce::PopupMenu* menu,
-                    const juce::String& currentPreset, bool modified, int depth);
+    bool scanFolder(const juce::File& folder, juce::PopupMenu* menu, bool modified, int depth);
     // A link to a folder being listed, or to one that holds it, would list it again and again.
     bool leadsBackIntoListing(const juce::File& linkedFolder) const;
 
@@ -106,6 +124,9 @@ private:
     juce::String scannedRoot;
     // The folders the scan is inside of, root first, with every link resolved.
     juce::StringArray foldersBeingListed;
+    // The current preset's file as the listing spells its entries.
+    juce::String currentPresetPath;
+    ListingBudget budget;
 
     JUCE_DECLARE_NON_COPYABLE(PresetMenu)
 };

@@ -5,6 +5,7 @@
 //   too-many-channels N  prepared at 48 kHz, then N blocks of 17 channels
 //   restore N            N host restores of the instance's own state, then the settings a window
 //                        opening reads; prints "restored" with the preset folder
+//   preset-folder N      reads the preset folder N times and prints it
 #include "core/CorvaneProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,6 +33,14 @@ int main(int argc, char** argv)
         processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
             .getIntValue("UIWidth");
         std::cout << "restored " << processor.getPresetFolder() << std::endl;
+        return 0;
+    }
+    if (mode == "preset-folder")
+    {
+        juce::String folder;
+        for (int i = 0; i < blocks; ++i)
+            folder = processor.getPresetFolder();
+        std::cout << folder << std::endl;
         return 0;
     }
 

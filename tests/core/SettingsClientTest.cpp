@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -239,6 +241,65 @@ TEST_F(Settings, PresetFolderAcceptsOnlyExistingFolders)
 
     client->setPresetFolder("~/My Presets");
     EXPECT_EQ(makeClient()->getPresetFolder(), "~/My Presets");
+}
+
+// A stored folder is outside input (a damaged or hand-edited settings file): it must pass the
+// checks a chosen folder passes, or the plug-in would list a whole file system.
+TEST_F(Settings, StoredPresetFolderPassesTheChoosersChecksOrGivesWayToTheDefault)
+{
+    const juce::String fallback = "~/.local/share/Vandrell Audio/Corvane";
+    const auto mine = home.getFolder().getChildFile("My Presets");
+    ASSERT_TRUE(mine.createDirectory());
+    const auto plainFile = home.getFolder().getChildFile("notes.txt");
+    ASSERT_TRUE(plainFile.replaceWithText("x"));
+
+    const auto upToRoot = juce::String::repeatedString(
+        "/..",
+        juce::StringArray::fromTokens(home.getFolder().getFullPathName(), "/", "").size() - 1);
+    const auto linkToRoot = home.getFolder().getChildFile("Everything");
+    ASSERT_EQ(::symlink("/", linkToRoot.getFullPathName().toRawUTF8()), 0);
+    const std::pair<juce::String, juce::String> cases[] = {
+        {"/", fallback},
+        {home.getFolder().getFullPathName(), fallback},
+        {"~", fallback},
+        {home.getFolder().getFullPathName() + "/", fallback},
+        {mine.getFullPathName() + "/.." + upToRoot, fallback}, // "/", spelled through home
+        {mine.getFullPathName() + "/../My Presets", fallback}, // no path the plug-in stores
+        {linkToRoot.getFullPathName(), fallback},
+        {juce::String::repeatedString("../", 30), fallback}, // relative
+        {plainFile.getFullPathName(), fallback},
+        {home.getFolder().getChildFile("missing").getFullPathName(), fallback},
+        {mine.getFullPathName(), mine.getFullPathName()},
+        {"~/My Presets", "~/My Presets"},
+    };
+    for (const auto& [stored, expected] : cases)
+    {
+        makeClient()
+            ->getPropertiesFile("settings", SettingsClient::currentUser)
+            .setValue("preset_folder", stored);
+        EXPECT_EQ(makeClient()->getPresetFolder(), expected) << stored;
+    }
+}
+
+// The error log says once why the stored folder is not used; it is process-wide, so a process
+// of its own reads the setting.
+TEST_F(Settings, RefusedStoredPresetFolderIsLoggedOnceWithItsReason)
+{
+    makeClient()
+        ->getPropertiesFile("settings", SettingsClient::currentUser)
+        .setValue("preset_folder", "/");
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray{CORVANE_PROCESSOR_CHILD_PATH, "preset-folder", "3"}));
+    const auto output = child.readAllProcessOutput().trim();
+    child.waitForProcessToFinish(30000);
+    EXPECT_EQ(output, juce::String("~/.local/share/Vandrell Audio/Corvane"));
+
+    juce::StringArray lines;
+    lines.addLines(home.getFolder().getChildFile("vandrell.error.log").loadFileAsString());
+    lines.removeEmptyStrings();
+    ASSERT_EQ(lines.size(), 1) << lines.joinIntoString("\n");
+    EXPECT_TRUE(lines[0].startsWith("Unable to use the stored preset folder \"/\"")) << lines[0];
+    EXPECT_TRUE(lines[0].contains("top-level folder")) << lines[0];
 }
 
 TEST_F(Settings, DefaultPresetFolderIsInTheUsersDataFolder)

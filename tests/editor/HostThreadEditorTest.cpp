@@ -1,10 +1,14 @@
 // The plug-in's window on JUCE's message thread, a thread of its own as in an LV2 host, doing its
 // periodic work and a user's clicks and drags, and stalling now and then as a host's UI thread
 // busy between idle calls does; meanwhile the host saves and restores the state on its own thread
-// and the audio thread plays with automation. `make test-threads` runs it under ThreadSanitizer.
+// and the audio thread plays with automation. And the header bar against the host's threads: told
+// of changes while a host's idle call makes its thread the message thread, listing a slow preset
+// folder, and over a large preset library. `make test-threads` runs it under ThreadSanitizer.
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
+#include "editor/shell/MainMenuBar.h"
 #include "editor/shell/PluginEditor.h"
+#include "tests/support/AutomatedPlayback.h"
 #include "tests/support/RestoresWhole.h"
 #include "tests/support/RunningMessageThread.h"
 #include "tests/support/TemporaryHome.h"
@@ -13,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,10 +35,20 @@ using namespace std::chrono_literals;
 constexpr auto stall = 1200ms;
 constexpr int ticksBetweenStalls = 20;
 
-void setPlain(CorvaneProcessor& processor, int key, float value)
+// A processor ready to play whose window asks no server (its last update check is recent).
+std::unique_ptr<CorvaneProcessor> makePreparedProcessor()
 {
-    auto* parameter = processor.parameterMap.at(key);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    auto processor = std::make_unique<CorvaneProcessor>();
+    processor->getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
+        .setValue("lastupdatecheck", juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"));
+    processor->prepareToPlay(48000.0, 256);
+    return processor;
+}
+
+std::unique_ptr<zv::xq::PluginEditor> openEditor(CorvaneProcessor& processor)
+{
+    return std::unique_ptr<zv::xq::PluginEditor>(
+        dynamic_cast<zv::xq::PluginEditor*>(processor.createEditor()));
 }
 
 // What a user does in the window, one step per tick of a 50 ms timer on the message thread; every
@@ -106,11 +124,7 @@ TEST(HostThreadWithEditor, StateCallsNeitherRaceNorWaitForAStallingWindow)
     const zv::test::TemporaryHome home;
     zv::test::RunningMessageThread messageThread;
 
-    auto processor = std::make_unique<CorvaneProcessor>();
-    // A recent update check: the window asks no server.
-    processor->getPropertiesFile("settings", zv::xq::SettingsClient::allUsers)
-        .setValue("lastupdatecheck", juce::Time::getCurrentTime().formatted("%Y-%m-%d %H:%M:%S"));
-    processor->prepareToPlay(48000.0, 256);
+    auto processor = makePreparedProcessor();
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
 
@@ -119,26 +133,13 @@ TEST(HostThreadWithEditor, StateCallsNeitherRaceNorWaitForAStallingWindow)
     messageThread.call(
         [&]
         {
-            editor.reset(dynamic_cast<zv::xq::PluginEditor*>(processor->createEditor()));
+            editor = openEditor(*processor);
             user = std::make_unique<StallingUser>(*processor, *editor);
         });
     ASSERT_NE(editor, nullptr);
 
-    std::atomic<bool> playing{true};
-    std::thread audio(
-        [&]
-        {
-            juce::AudioBuffer<float> buffer(2, 256);
-            juce::MidiBuffer midi;
-            for (int n = 0; playing; ++n)
-            {
-                buffer.clear();
-                setPlain(*processor, subDriveB, static_cast<float>(n % 100));
-                setPlain(*processor, subGainB, static_cast<float>(-(n % 40)));
-                processor->processBlock(buffer, midi);
-                std::this_thread::sleep_for(1ms);
-            }
-        });
+    std::optional<zv::test::AutomatedPlayback> audio;
+    audio.emplace(*processor, std::vector<int>{subDriveB, subGainB}, 1ms);
 
     // The host saves and restores until the window has stalled twice.
     std::chrono::steady_clock::duration longest{};
@@ -168,10 +169,149 @@ TEST(HostThreadWithEditor, StateCallsNeitherRaceNorWaitForAStallingWindow)
             user.reset();
             editor.reset();
         });
-    playing = false;
-    audio.join();
+    audio.reset();
 
     zv::test::expectRestoresWhole(*processor);
+    processor.reset();
+}
+
+// A host that drives JUCE's messages from its own idle calls makes the calling thread the
+// message thread again at every call, as JUCE's LV2 wrapper does. The header bar, told of a
+// change on a host thread meanwhile, must not ask which thread is the message thread: JUCE
+// writes that without a lock.
+TEST(HostThreadWithEditor, HeaderBarToldOnAHostThreadDoesNotAskForTheMessageThread)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const zv::test::TemporaryHome home;
+    auto processor = makePreparedProcessor();
+    zv::xq::MainMenuBar bar(*processor, nullptr);
+
+    std::atomic<bool> done{false};
+    std::thread host(
+        [&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                bar.pluginStateFlagsChanged();
+            done = true;
+        });
+    while (!done)
+    {
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        juce::dispatchNextMessageOnSystemQueue(true);
+    }
+    host.join();
+}
+
+// The window lists the preset folder without the state lock: a host's state call made while it
+// lists a slow one (a link to a whole system tree in it) does not wait for the listing.
+TEST(HostThreadWithEditor, HostCallsDoNotWaitForAListingOfThePresetFolder)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const zv::test::TemporaryHome home;
+    zv::test::RunningMessageThread messageThread;
+
+    auto processor = makePreparedProcessor();
+    const auto library = home.getFolder().getChildFile("presets");
+    ASSERT_TRUE(library.createDirectory());
+    ASSERT_EQ(::symlink("/usr", library.getChildFile("System").getFullPathName().toRawUTF8()), 0);
+    processor->setPresetFolder(library.getFullPathName());
+
+    std::unique_ptr<zv::xq::PluginEditor> editor;
+    messageThread.call([&] { editor = openEditor(*processor); });
+    ASSERT_NE(editor, nullptr);
+
+    std::atomic<bool> listing{false};
+    std::chrono::steady_clock::duration listingTook{}, callTook{};
+    std::thread host(
+        [&]
+        {
+            while (!listing)
+                std::this_thread::yield();
+            // Well inside the listing, which takes its whole budget on a tree this large.
+            std::this_thread::sleep_for(5ms);
+            const auto start = std::chrono::steady_clock::now();
+            juce::MemoryBlock blob;
+            processor->getStateInformation(blob);
+            callTook = std::chrono::steady_clock::now() - start;
+        });
+    messageThread.call(
+        [&]
+        {
+            // Changed a moment ago: the folder is listed again, not taken from the last listing.
+            ASSERT_TRUE(
+                processor->savePreset(library.getChildFile("New.zvp").getFullPathName(), false));
+            const auto start = std::chrono::steady_clock::now();
+            listing = true;
+            editor->mainComponent->menuBar.refreshState();
+            listingTook = std::chrono::steady_clock::now() - start;
+        });
+    host.join();
+    messageThread.call([&] { editor.reset(); });
+
+    const auto listingMs = std::chrono::duration_cast<std::chrono::milliseconds>(listingTook);
+    const auto callMs = std::chrono::duration_cast<std::chrono::milliseconds>(callTook);
+    EXPECT_LT(callMs.count(), listingMs.count() / 2)
+        << "the host's call (ms), during a listing of " << listingMs.count() << " ms";
+}
+
+// A large preset library that was written to a moment ago, the window open, the host automating
+// four parameters and saving and restoring the state on its own thread: every value written back
+// into the state, and every restore, asks the window to refresh its header. Neither the host's
+// state calls nor the message thread may wait for the library to be listed, and the message
+// thread must come back from each of its dispatches (each one handles the queue until it is
+// empty, messages posted meanwhile included).
+TEST(HostThreadWithEditor, NeitherHostCallsNorTheMessageLoopWaitForALargePresetLibrary)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const zv::test::TemporaryHome home;
+    zv::test::RunningMessageThread messageThread;
+
+    auto processor = makePreparedProcessor();
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+
+    const auto library = home.getFolder().getChildFile("presets");
+    ASSERT_TRUE(library.createDirectory());
+    processor->setPresetFolder(library.getFullPathName());
+    ASSERT_TRUE(
+        processor->savePreset(library.getChildFile("Preset 0.zvp").getFullPathName(), true));
+    juce::MemoryBlock preset;
+    ASSERT_TRUE(library.getChildFile("Preset 0.zvp").loadFileAsData(preset));
+    for (int i = 1; i < 5000; ++i)
+        ASSERT_TRUE(library.getChildFile("Preset " + juce::String(i) + ".zvp")
+                        .replaceWithData(preset.getData(), preset.getSize()));
+
+    std::unique_ptr<zv::xq::PluginEditor> editor;
+    messageThread.call([&] { editor = openEditor(*processor); });
+    ASSERT_NE(editor, nullptr);
+    messageThread.resetLongestDispatch();
+
+    std::optional<zv::test::AutomatedPlayback> audio;
+    audio.emplace(*processor, std::vector<int>{subDriveA, subDriveB, subGainA, subGainB}, 1ms);
+
+    std::chrono::steady_clock::duration longestCall{};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() - start < 8s; ++i)
+    {
+        // The library keeps changing: a listing could never be skipped as unchanged.
+        if (i % 20 == 0)
+            library.getChildFile("Fresh " + juce::String(i) + ".zvp")
+                .replaceWithData(preset.getData(), preset.getSize());
+        const auto callStart = std::chrono::steady_clock::now();
+        juce::MemoryBlock blob;
+        processor->getStateInformation(blob);
+        const auto& restore = (i % 2) == 0 ? saved : blob;
+        processor->setStateInformation(restore.getData(), static_cast<int>(restore.getSize()));
+        longestCall = std::max(longestCall, std::chrono::steady_clock::now() - callStart);
+        std::this_thread::sleep_for(5ms);
+    }
+    audio.reset();
+
+    messageThread.call([&] { editor.reset(); });
+    const auto longestCallMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(longestCall).count();
+    EXPECT_LT(longestCallMs, 500) << "the longest host state call (ms)";
+    EXPECT_LT(messageThread.longestDispatch().count(), 1000) << "the longest dispatch (ms)";
     processor.reset();
 }
 } // namespace

@@ -25,7 +25,8 @@ juce::String localTimeText(std::time_t time)
     return text;
 }
 
-void runMessages(int milliseconds = 30)
+// Long enough for a refresh the bar puts off to keep refreshes apart.
+void runMessages(int milliseconds = MainMenuBar::refreshIntervalMs + 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
@@ -92,6 +93,7 @@ TEST_F(MainMenuBarTest, CaptionIsTheLastPartOfThePresetNameAndDimsWhenModified)
 
     touchParameter();
     ASSERT_TRUE(processor.presetModified);
+    runMessages(); // the refresh is queued
     EXPECT_EQ(bar->presetButton.findColour(juce::TextButton::textColourOffId),
               juce::Colour(0x99ffffff));
 }
@@ -101,7 +103,7 @@ TEST_F(MainMenuBarTest, ABNameCarriesTheActiveSideAndCopyNeedsTwoDifferentSides)
     auto bar = makeBar();
     auto expect = [&](const char* name, bool copyEnabled)
     {
-        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+        runMessages();
         EXPECT_EQ(bar->abButton.getName(), name);
         EXPECT_EQ(bar->abCopyButton.isEnabled(), copyEnabled) << name;
     };
@@ -130,6 +132,7 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
     save("b.zvp");
     save("a.zvp");
     save("Sub/b.zvp");
+    bar->refreshState(); // saved behind the bar's back: listed at its next own refresh
     struct Case
     {
         const char* current;
@@ -194,23 +197,24 @@ TEST_F(MainMenuBarTest, UndoAndRedoFollowTheHistory)
 
     guarded(processor).undoManager.beginNewTransaction();
     touchParameter(0.2f);
-    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+    runMessages();
     EXPECT_TRUE(bar->undoButton.isEnabled());
     EXPECT_FALSE(bar->redoButton.isEnabled());
 
     bar->undoButton.onClick();
-    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+    runMessages();
     EXPECT_FALSE(bar->undoButton.isEnabled());
     EXPECT_TRUE(bar->redoButton.isEnabled());
 
     bar->redoButton.onClick();
-    processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+    runMessages();
     EXPECT_TRUE(bar->undoButton.isEnabled());
     EXPECT_FALSE(bar->redoButton.isEnabled());
 }
 
-// Counts the refreshes that reach a bar through its updater, and those that ran neither on the
-// message thread nor under its lock.
+// Counts the calls that reach a bar through its updater (each refreshes the bar, at once or once
+// the last refresh is far enough behind), and those that ran neither on the message thread nor
+// under its lock.
 class CountingBar : public MainMenuBar
 {
 public:
@@ -257,7 +261,7 @@ protected:
     std::atomic<int> refreshes{0}, unsafe{0};
 };
 
-TEST_F(HostThreadRefresh, CallsWithoutTheMessageThreadAreQueuedAndCoalesced)
+TEST_F(HostThreadRefresh, CallsAreQueuedAndCoalescedOnEveryThread)
 {
     CountingBar bar(processor, refreshes, unsafe);
     std::thread(
@@ -272,8 +276,59 @@ TEST_F(HostThreadRefresh, CallsWithoutTheMessageThreadAreQueuedAndCoalesced)
     runMessages();
     EXPECT_EQ(refreshes.load(), 1);
 
-    bar.pluginStateFlagsChanged(); // on the message thread: at once
+    // On the message thread too: a change written back into the state calls once per value.
+    for (int i = 0; i < 20; ++i)
+        bar.pluginStateFlagsChanged();
+    EXPECT_EQ(refreshes.load(), 1);
+    runMessages();
     EXPECT_EQ(refreshes.load(), 2);
+    EXPECT_EQ(unsafe.load(), 0);
+}
+
+// A parameter's change reaches the bar with every value written back into the state: the buttons
+// follow, but the preset folder, however large, is never listed for it; the bar lists it when it
+// opens and when the user acts on presets.
+TEST_F(HostThreadRefresh, ParameterChangesNeverListTheFolder)
+{
+    save("A.zvp");
+    load("A.zvp");
+    CountingBar bar(processor, refreshes, unsafe);
+    ASSERT_EQ(bar.presets.presetFiles.size(), 1);
+
+    save("B.zvp"); // the folder changed a moment ago: a listing could not be skipped
+    for (int i = 0; i < 20; ++i)
+        touchParameter(i % 2 == 0 ? 0.2f : 0.8f);
+    runMessages(200);
+    EXPECT_EQ(bar.presetButton.findColour(juce::TextButton::textColourOffId),
+              juce::Colour(0x99ffffff));
+    EXPECT_LE(refreshes.load(), 2);
+    EXPECT_EQ(bar.presets.presetFiles.size(), 1);
+
+    bar.refreshState();
+    EXPECT_EQ(bar.presets.presetFiles.size(), 2);
+}
+
+// A host thread that changes the state without pause: the bar's work on the message thread stays
+// bounded in time, whatever the number of changes.
+TEST_F(HostThreadRefresh, AFloodOfChangesGetsABoundedNumberOfRefreshes)
+{
+    CountingBar bar(processor, refreshes, unsafe);
+    std::atomic<int> changes{0};
+    const auto start = juce::Time::getMillisecondCounter();
+    onHostThread(
+        [&]
+        {
+            while (juce::Time::getMillisecondCounter() - start < 500)
+            {
+                bar.pluginStateFlagsChanged();
+                ++changes;
+            }
+        });
+    const auto elapsed = static_cast<int>(juce::Time::getMillisecondCounter() - start);
+    runMessages(200);
+    EXPECT_GT(changes.load(), 1000);
+    EXPECT_LE(refreshes.load(), (elapsed + 200) / MainMenuBar::refreshIntervalMs + 2)
+        << elapsed << " ms";
     EXPECT_EQ(unsafe.load(), 0);
 }
 
@@ -486,17 +541,16 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         Stage stage;
         auto bar = stageBar(stage);
         touchParameter(0.8f);
-        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+        runMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;A");
         snapshot(stage, "header-bar-modified");
 
         bar->abButton.onClick();
-        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
         runMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;B");
         snapshot(stage, "header-bar-ab");
         bar->abCopyButton.onClick();
-        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
+        runMessages();
     }
 
     load("Bass/Warm.zvp");

@@ -115,11 +115,16 @@ TEST_F(PresetMenuTest, EmptyFolderShowsOnlySaveAsAndOptions)
     EXPECT_TRUE(menu.presetFiles.isEmpty());
 }
 
+// A stored folder that is gone gives way to the default folder (the settings' own check), which
+// is created when missing.
 TEST_F(PresetMenuTest, MissingFolderIsCreatedAndUnusableFolderStillGivesTheFixedEntries)
 {
     folder.deleteRecursively();
+    const juce::File defaultFolder(processor.getDefaultPresetFolder());
+    ASSERT_FALSE(defaultFolder.exists());
     menu.rescanPresets();
-    EXPECT_TRUE(folder.isDirectory());
+    EXPECT_TRUE(defaultFolder.isDirectory());
+    EXPECT_FALSE(folder.exists());
 
     folder.deleteRecursively();
     folder.replaceWithText("not a folder");
@@ -444,6 +449,25 @@ TEST_F(PresetMenuTest, FolderDepthIsBounded)
     save("d0/shallow.zvp");
     menu.rescanPresets();
     EXPECT_EQ(listed(), strings({"d0/shallow.zvp"}));
+}
+
+// A link to a whole file system's worth of folders is listed only as far as the scan's budget
+// goes, so that the window never waits long for it; what was read before stays listed, and the
+// menu says that the list is not complete.
+TEST_F(PresetMenuTest, ListingOfAHugeTreeStopsAtItsBudgetAndSaysSo)
+{
+    save("A.zvp");
+    save("Sub/c.zvp");
+    ASSERT_EQ(::symlink("/usr", inFolder("Everything").getFullPathName().toRawUTF8()), 0);
+
+    menu.rescanPresets();
+    EXPECT_TRUE(menu.presetFiles.contains(inFolder("A.zvp")));
+    EXPECT_TRUE(describe(menu.presetMenu)
+                    .endsWith("|A#" + juce::String(menu.presetFiles.size()) + "|-|" +
+                              PresetMenu::incompleteListText + "#" +
+                              juce::String(PresetMenu::incompleteListId) +
+                              "|-|Save as...#1000000|-|" + optionsMenu))
+        << describe(menu.presetMenu);
 }
 
 TEST_F(PresetMenuTest, NamesFromTheDiskAreShownSafely)
