@@ -1,0 +1,350 @@
+// The built LV2 bundle in a host of our own on Debian's lilv that instantiates it with exactly the
+// features and options Audacity 3.2.4 (Debian 12) passes, found by running Audacity with a shim
+// around lilv_plugin_instantiate (docs/known-limits.md lists them). Audacity's plug-in check
+// instantiates once at 44.1 kHz, activates, deactivates and unloads; applying the effect runs
+// blocks of 8192 samples and a shorter last one. Headless, and quick where Audacity is not.
+#include "bench/lv2/Lv2Plugin.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TemporaryHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/log/log.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/ui/ui.h>
+#include <lv2/uri-map/uri-map.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using zv::bench::Lv2Plugin;
+
+const std::string pluginUri = CORVANE_LV2_URI;
+constexpr double audacityRate = 44100.0;
+constexpr std::uint32_t audacityBlock = 8192;
+constexpr int latency = 4096; // at 44.1 kHz
+
+// The maximum block length option as a test wants it; by default Audacity's own.
+struct MaxBlockLength
+{
+    const char* type = LV2_ATOM__Int;
+    std::uint32_t size = 8;
+    std::int64_t value = 1048576;
+    bool present = true;
+};
+
+// What Audacity 3.2.4 hands to lilv_plugin_instantiate, in its order: twelve features, five
+// options. Its block lengths are size_t values declared atom:Int, 8 bytes wide. It also passes
+// the long deprecated uri-map feature.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+class AudacityFeatures
+{
+public:
+    explicit AudacityFeatures(const MaxBlockLength& maxBlockLength = MaxBlockLength{})
+    {
+        auto* map = Lv2Plugin::uridMap();
+        const auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
+        std::memcpy(maxBlockValue, &maxBlockLength.value, sizeof(maxBlockLength.value));
+        const LV2_URID intType = urid(LV2_ATOM__Int);
+        options = {
+            {LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__sequenceSize), sizeof(sequenceSize),
+             intType, &sequenceSize},
+            {LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__minBlockLength), sizeof(minBlockLength),
+             intType, &minBlockLength},
+        };
+        if (maxBlockLength.present)
+            options.push_back({LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__maxBlockLength),
+                               maxBlockLength.size, urid(maxBlockLength.type), maxBlockValue});
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, urid(LV2_BUF_SIZE__nominalBlockLength),
+                           sizeof(nominalBlockLength), intType, &nominalBlockLength});
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, urid(LV2_PARAMETERS__sampleRate),
+                           sizeof(sampleRate), urid(LV2_ATOM__Float), &sampleRate});
+        options.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+
+        featureList = {
+            {LV2_UI__noUserResize, nullptr},
+            {LV2_UI__fixedSize, nullptr},
+            {LV2_UI__idleInterface, nullptr},
+            {LV2_UI_PREFIX "makeResident", nullptr},
+            {LV2_BUF_SIZE__boundedBlockLength, nullptr},
+            {LV2_BUF_SIZE__fixedBlockLength, nullptr},
+            {LV2_URI_MAP_URI, &uriMap},
+            {LV2_URID__map, map},
+            {LV2_URID__unmap, Lv2Plugin::uridUnmap()},
+            {LV2_LOG__log, &log},
+            {"http://kxstudio.sf.net/ns/lv2ext/external-ui#Widget", nullptr},
+            {LV2_OPTIONS__options, options.data()},
+        };
+        for (const auto& feature : featureList)
+            pointers.push_back(&feature);
+        pointers.push_back(nullptr);
+    }
+
+    AudacityFeatures(const AudacityFeatures&) = delete;
+    AudacityFeatures& operator=(const AudacityFeatures&) = delete;
+
+    const LV2_Feature* const* get() const { return pointers.data(); }
+
+private:
+    static std::uint32_t uriToId(LV2_URI_Map_Callback_Data, const char*, const char* uri)
+    {
+        return Lv2Plugin::uridMap()->map(nullptr, uri);
+    }
+
+    static int logPrintf(LV2_Log_Handle, LV2_URID, const char*, ...) { return 0; }
+    static int logVprintf(LV2_Log_Handle, LV2_URID, const char*, va_list) { return 0; }
+
+    std::int32_t sequenceSize = 8192;
+    std::uint64_t minBlockLength = 1;
+    std::uint64_t nominalBlockLength = 1048576;
+    float sampleRate = static_cast<float>(audacityRate);
+    alignas(8) unsigned char maxBlockValue[8] = {};
+    LV2_URI_Map_Feature uriMap{nullptr, uriToId};
+    LV2_Log_Log log{nullptr, logPrintf, logVprintf};
+    std::vector<LV2_Options_Option> options;
+    std::vector<LV2_Feature> featureList;
+    std::vector<const LV2_Feature*> pointers;
+};
+#pragma GCC diagnostic pop
+
+// lilv's view of the build's LV2 folder alone.
+class LilvWorld
+{
+public:
+    LilvWorld() : world(lilv_world_new())
+    {
+        LilvNode* bundle =
+            lilv_new_file_uri(world, nullptr, (std::string(CORVANE_LV2_BUNDLE) + "/").c_str());
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+    }
+    ~LilvWorld() { lilv_world_free(world); }
+    LilvWorld(const LilvWorld&) = delete;
+    LilvWorld& operator=(const LilvWorld&) = delete;
+
+    ::LilvWorld* get() const { return world; }
+
+private:
+    ::LilvWorld* world;
+};
+
+// Bass notes from partials 2 to 8 over a weak fundamental, the two channels mixed differently.
+std::vector<std::vector<float>> bassNotes(double seconds)
+{
+    const auto length = static_cast<std::size_t>(audacityRate * seconds);
+    const double notes[] = {41.2, 55.0, 49.0, 36.7};
+    const auto noteLength = static_cast<std::size_t>(audacityRate * 0.5);
+    std::vector<std::vector<float>> channels(2, std::vector<float>(length));
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const double f0 = notes[(i / noteLength) % std::size(notes)];
+        const double t = static_cast<double>(i % noteLength) / audacityRate;
+        const double envelope = std::min(1.0, t * 200.0) * std::exp(-3.0 * t);
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            double v = 0.0;
+            for (int k = 1; k <= 8; ++k)
+                v += (k == 1 ? 0.03 : 0.3 / k) *
+                     std::sin(2.0 * M_PI * f0 * k * t + 0.3 * k * double(c));
+            channels[c][i] = static_cast<float>(0.5 * envelope * v);
+        }
+    }
+    return channels;
+}
+
+// Through the plug-in block by block as Audacity applies an effect: full blocks of 8192 samples
+// and a shorter last one.
+std::vector<std::vector<float>> applyInBlocks(Lv2Plugin& plugin,
+                                              const std::vector<std::vector<float>>& input)
+{
+    const std::size_t length = input[0].size();
+    std::vector<std::vector<float>> output(2, std::vector<float>(length));
+    for (std::size_t start = 0; start < length; start += audacityBlock)
+    {
+        const auto count =
+            static_cast<std::uint32_t>(std::min<std::size_t>(audacityBlock, length - start));
+        for (std::size_t c = 0; c < 2; ++c)
+            std::copy_n(input[c].data() + start, count, plugin.input(c));
+        plugin.run(count);
+        for (std::size_t c = 0; c < 2; ++c)
+            std::copy_n(plugin.output(c), count, output[c].data() + start);
+    }
+    return output;
+}
+
+bool writeWav(const juce::File& file, const std::vector<std::vector<float>>& channels)
+{
+    juce::AudioBuffer<float> buffer(2, static_cast<int>(channels[0].size()));
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom(c, 0, channels[static_cast<std::size_t>(c)].data(), buffer.getNumSamples());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(file.createOutputStream().release(), audacityRate, 2, 32, {}, 0));
+    return writer != nullptr &&
+           writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+std::vector<std::vector<float>> readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        wav.createReaderFor(file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
+                                    static_cast<int>(reader->lengthInSamples));
+    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        channels.emplace_back(buffer.getReadPointer(c),
+                              buffer.getReadPointer(c) + buffer.getNumSamples());
+    return channels;
+}
+
+TEST(AudacityFeatures, TheCheckInstantiatesRunsAndUnloadsThePlugIn)
+{
+    zv::test::TemporaryHome home;
+    {
+        LilvWorld world;
+        const AudacityFeatures features;
+        std::unique_ptr<Lv2Plugin> plugin;
+        // Lv2Plugin activates, as Audacity's check does; deleting it deactivates and frees.
+        ASSERT_NO_THROW(
+            plugin = std::make_unique<Lv2Plugin>(world.get(), pluginUri, audacityRate,
+                                                 audacityBlock, std::map<std::string, float>{},
+                                                 std::map<std::string, float>{}, features.get()))
+            << "the wrapper refused Audacity's features";
+        plugin->run(audacityBlock);
+        EXPECT_EQ(plugin->control("latency"), static_cast<float>(latency));
+    }
+    // The library is unloaded with the world: nothing of it (a thread, a timer) may run on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
+{
+    const std::map<std::string, float> settings = {
+        {"sub_gain_dB_A", -6.0f}, {"sub_gain_dB_B", -9.0f}, {"sub_drive_A", 25.0f},
+        {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},
+    };
+    zv::test::TemporaryHome home;
+    const auto input = bassNotes(3.0);
+
+    std::vector<std::vector<float>> output;
+    {
+        LilvWorld world;
+        const AudacityFeatures features;
+        std::map<std::string, float> parameters;
+        for (const auto& [identifier, value] : settings)
+            parameters[pluginUri + ":" + identifier] = value;
+        Lv2Plugin plugin(world.get(), pluginUri, audacityRate, audacityBlock, {}, parameters,
+                         features.get());
+        output = applyInBlocks(plugin, input);
+    }
+
+    const auto folder = home.getFolder();
+    ASSERT_TRUE(writeWav(folder.getChildFile("in.wav"), input));
+    juce::StringArray command{CORVANE_RENDER_PATH,
+                              folder.getChildFile("in.wav").getFullPathName(),
+                              folder.getChildFile("rendered.wav").getFullPathName(),
+                              "--raw",
+                              "--block",
+                              juce::String(audacityBlock)};
+    for (const auto& [identifier, value] : settings)
+        command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
+    const auto render = zv::test::runProgram(command);
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+    const auto rendered = readWav(folder.getChildFile("rendered.wav"));
+    ASSERT_EQ(rendered.size(), 2u);
+    ASSERT_EQ(rendered[0].size(), input[0].size());
+
+    std::size_t mismatches = 0;
+    float differsFromInput = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < input[c].size(); ++i)
+        {
+            mismatches += output[c][i] != rendered[c][i] ? 1 : 0;
+            if (i >= static_cast<std::size_t>(latency))
+                differsFromInput =
+                    std::max(differsFromInput, std::abs(output[c][i] - input[c][i - latency]));
+        }
+    EXPECT_EQ(mismatches, 0u);
+    // The settings took effect: the output is not merely the delayed input.
+    EXPECT_GT(differsFromInput, 0.01f);
+}
+
+// How the maximum block length may be written: what a host means by it is taken at the width it
+// wrote; what no host can mean is refused, as a missing one is.
+struct BlockLengthCase
+{
+    const char* name;
+    MaxBlockLength option;
+    bool instantiates;
+};
+
+void PrintTo(const BlockLengthCase& c, std::ostream* stream)
+{
+    *stream << c.name;
+}
+
+class AudacityBlockLength : public ::testing::TestWithParam<BlockLengthCase>
+{
+};
+
+TEST_P(AudacityBlockLength, IsReadAtTheWidthTheHostWroteIt)
+{
+    LilvWorld world;
+    const AudacityFeatures features(GetParam().option);
+    std::unique_ptr<Lv2Plugin> plugin;
+    try
+    {
+        plugin = std::make_unique<Lv2Plugin>(world.get(), pluginUri, audacityRate, audacityBlock,
+                                             std::map<std::string, float>{},
+                                             std::map<std::string, float>{}, features.get());
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    ASSERT_EQ(plugin != nullptr, GetParam().instantiates);
+    if (plugin != nullptr)
+    {
+        plugin->run(audacityBlock);
+        EXPECT_EQ(plugin->control("latency"), static_cast<float>(latency));
+    }
+}
+
+const BlockLengthCase blockLengthCases[] = {
+    {"IntOf8Bytes", {LV2_ATOM__Int, 8, 1048576}, true},
+    {"IntOf4Bytes", {LV2_ATOM__Int, 4, 8192}, true},
+    {"LongOf8Bytes", {LV2_ATOM__Long, 8, 8192}, true},
+    {"LongOf4Bytes", {LV2_ATOM__Long, 4, 8192}, true},
+    {"Zero", {LV2_ATOM__Int, 8, 0}, false},
+    {"Negative", {LV2_ATOM__Int, 4, 0xffffffff}, false},
+    {"PastInt", {LV2_ATOM__Long, 8, std::int64_t{1} << 31}, false},
+    {"IntOf2Bytes", {LV2_ATOM__Int, 2, 8192}, false},
+    {"Missing", {LV2_ATOM__Int, 8, 8192, false}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, AudacityBlockLength, ::testing::ValuesIn(blockLengthCases),
+                         [](const ::testing::TestParamInfo<BlockLengthCase>& info)
+                         { return info.param.name; });
+
+} // namespace
