@@ -6,7 +6,8 @@
 # the configuration: a newer JUCE may have fixed the fault, or moved the code.
 set(CORVANE_JUCE_PATCHES
     ${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-state-lengths.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-state-size.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-state-size.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-block-length-width.patch)
 
 # Call right after find_package(JUCE), in the same directory.
 function(corvane_patch_juce)
