@@ -4,10 +4,10 @@
 // instantiates once at 44.1 kHz, activates, deactivates and unloads; applying the effect runs
 // blocks of 8192 samples and a shorter last one. Headless, and quick where Audacity is not.
 #include "bench/lv2/Lv2Plugin.h"
+#include "tests/support/BassNotes.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TemporaryHome.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/support/WavFiles.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -35,6 +35,7 @@
 namespace
 {
 using zv::bench::Lv2Plugin;
+using zv::test::Channels;
 
 const std::string pluginUri = CORVANE_LV2_URI;
 constexpr double audacityRate = 44100.0;
@@ -146,37 +147,12 @@ private:
     ::LilvWorld* world;
 };
 
-// Bass notes from partials 2 to 8 over a weak fundamental, the two channels mixed differently.
-std::vector<std::vector<float>> bassNotes(double seconds)
-{
-    const auto length = static_cast<std::size_t>(audacityRate * seconds);
-    const double notes[] = {41.2, 55.0, 49.0, 36.7};
-    const auto noteLength = static_cast<std::size_t>(audacityRate * 0.5);
-    std::vector<std::vector<float>> channels(2, std::vector<float>(length));
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        const double f0 = notes[(i / noteLength) % std::size(notes)];
-        const double t = static_cast<double>(i % noteLength) / audacityRate;
-        const double envelope = std::min(1.0, t * 200.0) * std::exp(-3.0 * t);
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            double v = 0.0;
-            for (int k = 1; k <= 8; ++k)
-                v += (k == 1 ? 0.03 : 0.3 / k) *
-                     std::sin(2.0 * M_PI * f0 * k * t + 0.3 * k * double(c));
-            channels[c][i] = static_cast<float>(0.5 * envelope * v);
-        }
-    }
-    return channels;
-}
-
 // Through the plug-in block by block as Audacity applies an effect: full blocks of 8192 samples
 // and a shorter last one.
-std::vector<std::vector<float>> applyInBlocks(Lv2Plugin& plugin,
-                                              const std::vector<std::vector<float>>& input)
+Channels applyInBlocks(Lv2Plugin& plugin, const Channels& input)
 {
     const std::size_t length = input[0].size();
-    std::vector<std::vector<float>> output(2, std::vector<float>(length));
+    Channels output(2, std::vector<float>(length));
     for (std::size_t start = 0; start < length; start += audacityBlock)
     {
         const auto count =
@@ -188,35 +164,6 @@ std::vector<std::vector<float>> applyInBlocks(Lv2Plugin& plugin,
             std::copy_n(plugin.output(c), count, output[c].data() + start);
     }
     return output;
-}
-
-bool writeWav(const juce::File& file, const std::vector<std::vector<float>>& channels)
-{
-    juce::AudioBuffer<float> buffer(2, static_cast<int>(channels[0].size()));
-    for (int c = 0; c < 2; ++c)
-        buffer.copyFrom(c, 0, channels[static_cast<std::size_t>(c)].data(), buffer.getNumSamples());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), audacityRate, 2, 32, {}, 0));
-    return writer != nullptr &&
-           writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-}
-
-std::vector<std::vector<float>> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
-                                    static_cast<int>(reader->lengthInSamples));
-    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    std::vector<std::vector<float>> channels;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        channels.emplace_back(buffer.getReadPointer(c),
-                              buffer.getReadPointer(c) + buffer.getNumSamples());
-    return channels;
 }
 
 TEST(AudacityFeatures, TheCheckInstantiatesRunsAndUnloadsThePlugIn)
@@ -246,9 +193,9 @@ TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
         {"sat_gain_dB", -6.0f},   {"sat_drive", 30.0f},
     };
     zv::test::TemporaryHome home;
-    const auto input = bassNotes(3.0);
+    const auto input = zv::test::bassNotes(audacityRate, 3.0);
 
-    std::vector<std::vector<float>> output;
+    Channels output;
     {
         LilvWorld world;
         const AudacityFeatures features;
@@ -261,7 +208,7 @@ TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
     }
 
     const auto folder = home.getFolder();
-    ASSERT_TRUE(writeWav(folder.getChildFile("in.wav"), input));
+    ASSERT_TRUE(zv::test::writeWav(folder.getChildFile("in.wav"), input, audacityRate));
     juce::StringArray command{CORVANE_RENDER_PATH,
                               folder.getChildFile("in.wav").getFullPathName(),
                               folder.getChildFile("rendered.wav").getFullPathName(),
@@ -272,7 +219,7 @@ TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
         command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
     const auto render = zv::test::runProgram(command);
     ASSERT_EQ(render.exitCode, 0) << render.output;
-    const auto rendered = readWav(folder.getChildFile("rendered.wav"));
+    const auto rendered = zv::test::readWav(folder.getChildFile("rendered.wav"));
     ASSERT_EQ(rendered.size(), 2u);
     ASSERT_EQ(rendered[0].size(), input[0].size());
 
