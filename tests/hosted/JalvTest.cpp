@@ -10,6 +10,7 @@
 #include "tests/hosted/VirtualDisplay.h"
 #include "tests/hosted/VirtualScreen.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -141,36 +142,6 @@ void writeStateFolder(const juce::File& stateFolder, const juce::MemoryBlock& bl
                          blob.toBase64Encoding() + "\"\n\t] .\n");
 }
 
-Channels readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
-                                    static_cast<int>(reader->lengthInSamples));
-    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    Channels channels;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        channels.emplace_back(buffer.getReadPointer(c),
-                              buffer.getReadPointer(c) + buffer.getNumSamples());
-    return channels;
-}
-
-bool writeWav(const juce::File& file, const Channels& channels)
-{
-    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()),
-                                    static_cast<int>(channels[0].size()));
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), buffer.getNumSamples());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        file.createOutputStream().release(), zv::test::JackServer::sampleRate, 2, 32, {}, 0));
-    return writer != nullptr &&
-           writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-}
-
 class Jalv : public ::testing::Test
 {
 protected:
@@ -238,7 +209,7 @@ protected:
     {
         const auto inputFile = folder.getChildFile("input.wav");
         const auto outputFile = folder.getChildFile("rendered.wav");
-        if (!writeWav(inputFile, input))
+        if (!zv::test::writeWav(inputFile, input, zv::test::JackServer::sampleRate))
             return {};
         juce::StringArray command{CORVANE_RENDER_PATH,
                                   inputFile.getFullPathName(),
@@ -257,7 +228,7 @@ protected:
             ADD_FAILURE() << text;
             return {};
         }
-        return readWav(outputFile);
+        return zv::test::readWav(outputFile);
     }
 
     std::string log(const std::string& client) const
