@@ -20,16 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -166,9 +166,18 @@ Channels applyInBlocks(Lv2Plugin& plugin, const Channels& input)
     return output;
 }
 
-TEST(AudacityFeatures, TheCheckInstantiatesRunsAndUnloadsThePlugIn)
+std::size_t threadsOfThisProcess()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Audacity's checking process exits right after its check: nothing of the plug-in may outlive
+// the instance, a thread least of all.
+TEST(AudacityFeatures, TheCheckInstantiatesRunsAndLeavesNoThreadBehind)
 {
     zv::test::TemporaryHome home;
+    const auto threadsBefore = threadsOfThisProcess();
     {
         LilvWorld world;
         const AudacityFeatures features;
@@ -181,9 +190,9 @@ TEST(AudacityFeatures, TheCheckInstantiatesRunsAndUnloadsThePlugIn)
             << "the wrapper refused Audacity's features";
         plugin->run(audacityBlock);
         EXPECT_EQ(plugin->control("latency"), static_cast<float>(latency));
+        EXPECT_GT(threadsOfThisProcess(), threadsBefore) << "the instance runs a thread of its own";
     }
-    // The library is unloaded with the world: nothing of it (a thread, a timer) may run on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
 }
 
 TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)

@@ -45,10 +45,14 @@ std::optional<juce::File> findInPath(const juce::String& name)
 // Where Audacity 3.2.4 looks for LV2 bundles: LV2_PATH first, then its own list.
 juce::String audacityLv2Path(const juce::File& home)
 {
-    return juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName() + ":" +
-           home.getChildFile(".lv2").getFullPathName() +
-           ":/usr/local/lib64/lv2:/usr/lib64/lv2:/usr/local/lib/lv2:/usr/lib/lv2:/usr/lib/"
-           "x86_64-linux-gnu/lv2";
+    return juce::StringArray{juce::File(CORVANE_LV2_BUNDLE).getParentDirectory().getFullPathName(),
+                             home.getChildFile(".lv2").getFullPathName(),
+                             "/usr/local/lib64/lv2",
+                             "/usr/lib64/lv2",
+                             "/usr/local/lib/lv2",
+                             "/usr/lib/lv2",
+                             "/usr/lib/x86_64-linux-gnu/lv2"}
+        .joinIntoString(":");
 }
 
 // A plug-in registry in which every LV2 plug-in but ours has been seen already (as Audacity
