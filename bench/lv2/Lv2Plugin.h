@@ -40,6 +40,8 @@ public:
     double run(std::uint32_t count);
 
     const std::string& name() const { return name_; }
+    // For what a host does beside running it, such as restoring a state.
+    LilvInstance* instance() const { return instance_; }
     std::uint32_t urid(const char* uri);
     // A control port's value by its symbol (the latency output among them); NaN when none.
     float control(const std::string& symbol) const;

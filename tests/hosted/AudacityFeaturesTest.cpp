@@ -2,7 +2,8 @@
 // features and options Audacity 3.2.4 (Debian 12) passes, found by running Audacity with a shim
 // around lilv_plugin_instantiate (docs/known-limits.md lists them). Audacity's plug-in check
 // instantiates once at 44.1 kHz, activates, deactivates and unloads; applying the effect runs
-// blocks of 8192 samples and a shorter last one. Headless, and quick where Audacity is not.
+// blocks of 8192 samples and a shorter last one. A preset chosen in its effect dialog is read with
+// lilv from the bundle and restored into an instance. Headless, and quick where Audacity is not.
 #include "bench/lv2/Lv2Plugin.h"
 #include "tests/support/BassNotes.h"
 #include "tests/support/ProgramRun.h"
@@ -14,6 +15,7 @@
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
 #include <lv2/uri-map/uri-map.h>
 
@@ -26,8 +28,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -195,6 +199,54 @@ TEST(AudacityFeatures, TheCheckInstantiatesRunsAndLeavesNoThreadBehind)
     EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
 }
 
+// The renderer's output for the input, with --raw and Audacity's block length, and the given
+// settings; empty when it failed (the failure is recorded).
+Channels renderedByTheRenderer(const juce::File& folder, const Channels& input,
+                               const juce::StringArray& settings)
+{
+    const auto inputFile = folder.getChildFile("in.wav");
+    const auto renderedFile = folder.getChildFile("rendered.wav");
+    if (!zv::test::writeWav(inputFile, input, audacityRate))
+    {
+        ADD_FAILURE() << "cannot write " << inputFile.getFullPathName();
+        return {};
+    }
+    juce::StringArray command{
+        CORVANE_RENDER_PATH, inputFile.getFullPathName(), renderedFile.getFullPathName(), "--raw",
+        "--block",           juce::String(audacityBlock)};
+    command.addArray(settings);
+    const auto render = zv::test::runProgram(command);
+    if (render.exitCode != 0)
+    {
+        ADD_FAILURE() << render.output;
+        return {};
+    }
+    return zv::test::readWav(renderedFile);
+}
+
+// Samples that differ; every sample when the lengths do.
+std::size_t mismatches(const Channels& output, const Channels& expected)
+{
+    if (output.size() != expected.size() || expected.empty() ||
+        output[0].size() != expected[0].size())
+        return std::numeric_limits<std::size_t>::max();
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < expected.size(); ++c)
+        for (std::size_t i = 0; i < expected[c].size(); ++i)
+            count += output[c][i] != expected[c][i] ? 1 : 0;
+    return count;
+}
+
+// How far the output strays from the input a latency late: 0 when the settings did nothing.
+float strayFromDelayedInput(const Channels& output, const Channels& input)
+{
+    float stray = 0.0f;
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t i = latency; i < input[c].size(); ++i)
+            stray = std::max(stray, std::abs(output[c][i] - input[c][i - latency]));
+    return stray;
+}
+
 TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
 {
     const std::map<std::string, float> settings = {
@@ -216,35 +268,89 @@ TEST(AudacityFeatures, AppliesTheEffectAsTheRendererRendersIt)
         output = applyInBlocks(plugin, input);
     }
 
-    const auto folder = home.getFolder();
-    ASSERT_TRUE(zv::test::writeWav(folder.getChildFile("in.wav"), input, audacityRate));
-    juce::StringArray command{CORVANE_RENDER_PATH,
-                              folder.getChildFile("in.wav").getFullPathName(),
-                              folder.getChildFile("rendered.wav").getFullPathName(),
-                              "--raw",
-                              "--block",
-                              juce::String(audacityBlock)};
+    juce::StringArray arguments;
     for (const auto& [identifier, value] : settings)
-        command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
-    const auto render = zv::test::runProgram(command);
-    ASSERT_EQ(render.exitCode, 0) << render.output;
-    const auto rendered = zv::test::readWav(folder.getChildFile("rendered.wav"));
-    ASSERT_EQ(rendered.size(), 2u);
-    ASSERT_EQ(rendered[0].size(), input[0].size());
-
-    std::size_t mismatches = 0;
-    float differsFromInput = 0.0f;
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < input[c].size(); ++i)
-        {
-            mismatches += output[c][i] != rendered[c][i] ? 1 : 0;
-            if (i >= static_cast<std::size_t>(latency))
-                differsFromInput =
-                    std::max(differsFromInput, std::abs(output[c][i] - input[c][i - latency]));
-        }
-    EXPECT_EQ(mismatches, 0u);
+        arguments.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
+    EXPECT_EQ(mismatches(output, renderedByTheRenderer(home.getFolder(), input, arguments)), 0u);
     // The settings took effect: the output is not merely the delayed input.
-    EXPECT_GT(differsFromInput, 0.01f);
+    EXPECT_GT(strayFromDelayedInput(output, input), 0.01f);
+}
+
+// The bundle's presets as lilv reads them: label -> preset URI.
+std::map<std::string, std::string> bundlePresets(::LilvWorld* world)
+{
+    LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+    LilvNode* presetClass = lilv_new_uri(world, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world, LILV_NS_RDFS "label");
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    std::map<std::string, std::string> presets;
+    if (plugin != nullptr)
+    {
+        LilvNodes* related = lilv_plugin_get_related(plugin, presetClass);
+        LILV_FOREACH(nodes, i, related)
+        {
+            const LilvNode* preset = lilv_nodes_get(related, i);
+            lilv_world_load_resource(world, preset);
+            LilvNode* name = lilv_world_get(world, preset, label, nullptr);
+            presets[name != nullptr ? lilv_node_as_string(name) : ""] = lilv_node_as_uri(preset);
+            lilv_node_free(name);
+        }
+        lilv_nodes_free(related);
+    }
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    lilv_node_free(uri);
+    return presets;
+}
+
+// Every factory preset is a preset of the bundle, under the name the plug-in shows for it, and a
+// host that restores it (as Audacity restores a preset chosen in its effect dialog) plays what
+// the renderer plays with the preset's file.
+TEST(AudacityFeatures, EachFactoryPresetOfTheBundlePlaysAsTheRendererWithItsFile)
+{
+    zv::test::TemporaryHome home;
+    const juce::File factory(CORVANE_FACTORY_PRESETS_DIR);
+    const auto files = factory.findChildFiles(juce::File::findFiles, true, "*.zvp");
+    ASSERT_FALSE(files.isEmpty());
+    const auto input = zv::test::bassNotes(audacityRate, 3.0);
+
+    LilvWorld world;
+    const auto presets = bundlePresets(world.get());
+    std::set<std::string> expectedLabels{"Current Setting"};
+    for (const auto& file : files)
+        expectedLabels.insert(file.getFileNameWithoutExtension().toStdString());
+    std::set<std::string> labels;
+    for (const auto& preset : presets)
+        labels.insert(preset.first);
+    EXPECT_EQ(labels, expectedLabels);
+
+    for (const auto& file : files)
+    {
+        const auto name = file.getFileNameWithoutExtension().toStdString();
+        SCOPED_TRACE(name);
+        const auto found = presets.find(name);
+        ASSERT_NE(found, presets.end());
+
+        LilvNode* presetNode = lilv_new_uri(world.get(), found->second.c_str());
+        LilvState* state = lilv_state_new_from_world(world.get(), Lv2Plugin::uridMap(), presetNode);
+        lilv_node_free(presetNode);
+        ASSERT_NE(state, nullptr) << "lilv cannot read the preset " << found->second;
+
+        Channels output;
+        {
+            const AudacityFeatures features;
+            Lv2Plugin plugin(world.get(), pluginUri, audacityRate, audacityBlock, {}, {},
+                             features.get());
+            lilv_state_restore(state, plugin.instance(), nullptr, nullptr, 0, features.get());
+            output = applyInBlocks(plugin, input);
+        }
+        lilv_state_free(state);
+
+        EXPECT_EQ(mismatches(output, renderedByTheRenderer(home.getFolder(), input,
+                                                           {"--preset", file.getFullPathName()})),
+                  0u);
+        EXPECT_GT(strayFromDelayedInput(output, input), 0.01f);
+    }
 }
 
 // How the maximum block length may be written: what a host means by it is taken at the width it
