@@ -1,7 +1,7 @@
 // The built LV2 bundle in Debian's jalv, a host nobody here wrote: the console host and jalv.gtk3
 // with the plug-in's own window on a virtual display, each on a JACK server of its own (the dummy
 // backend) that the test starts and stops. Audio goes through JACK frame-aligned and freewheeling;
-// states are the folders jalv itself saves and loads with -l.
+// states are the folders jalv itself saves and loads with -l, or the bundle's presets.
 #include "core/CorvaneProcessor.h"
 #include "core/ParameterTable.h"
 #include "tests/hosted/ChildProgram.h"
@@ -203,9 +203,10 @@ protected:
         return output;
     }
 
-    // corvane-render on the same input with these values, the latency kept and JACK's period as
-    // its block.
-    Channels render(const Channels& input, const Settings& settings)
+    // corvane-render on the same input with these values (and further arguments), the latency
+    // kept and JACK's period as its block.
+    Channels render(const Channels& input, const Settings& settings,
+                    const juce::StringArray& arguments = {})
     {
         const auto inputFile = folder.getChildFile("input.wav");
         const auto outputFile = folder.getChildFile("rendered.wav");
@@ -219,6 +220,7 @@ protected:
                                   juce::String(zv::test::JackServer::periodSize)};
         for (const auto& [identifier, value] : settings)
             command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
+        command.addArray(arguments);
         juce::ChildProcess tool;
         if (!tool.start(command))
             return {};
@@ -234,6 +236,19 @@ protected:
     std::string log(const std::string& client) const
     {
         return juce::File(path(client + ".log")).loadFileAsString().toStdString();
+    }
+
+    // Waits until the client's log holds the text, within generous bounds for a loaded machine.
+    bool awaitInLog(const std::string& client, const std::string& text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (log(client).find(text) == std::string::npos)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
     }
 
     // A display of its own for every test, the console host's too, and made DISPLAY before JUCE
@@ -261,6 +276,35 @@ TEST_F(Jalv, PlaysTheInputDelayedByTheLatencyItReports)
     const auto delayed = compare(*output, input, latency, latency);
     EXPECT_EQ(delayed.mismatches, 0u) << delayed;
     EXPECT_TRUE(jalv->running());
+}
+
+// A factory preset chosen from the bundle's presets in the console host ("presets", then
+// "preset URI": what a host's preset menu does) plays as corvane-render plays the preset's file.
+TEST_F(Jalv, PlaysAFactoryPresetChosenFromItsPresetListAsTheRendererPlaysItsFile)
+{
+    auto jalv = startJalv("corvane", false);
+    ASSERT_TRUE(jalv->writeInput("presets\n"));
+    ASSERT_TRUE(awaitInLog("corvane", " (Punchy Kick)\n")) << log("corvane");
+    const auto listing = log("corvane");
+    const auto end = listing.find(" (Punchy Kick)\n");
+    const auto start = listing.rfind(pluginUri, end);
+    ASSERT_NE(start, std::string::npos) << listing;
+    const auto preset = listing.substr(start, end - start);
+    // Commands run in turn: once the help is out, the preset is in place.
+    ASSERT_TRUE(jalv->writeInput("preset " + preset + "\nhelp\n"));
+    ASSERT_TRUE(awaitInLog("corvane", "Display this help message")) << log("corvane");
+
+    const auto input = bassNotes(3.0);
+    const auto output = playThrough("corvane", input);
+    ASSERT_TRUE(output.has_value()) << log("corvane");
+    const auto rendered = render(input, {},
+                                 {"--preset", juce::File(CORVANE_FACTORY_PRESETS_DIR)
+                                                  .getChildFile("Punchy Kick.zvp")
+                                                  .getFullPathName()});
+    ASSERT_EQ(rendered.size(), 2u);
+    const auto againstRender = compare(*output, rendered, 0);
+    EXPECT_EQ(againstRender.mismatches, 0u) << againstRender;
+    EXPECT_GT(compare(*output, input, latency).largest, 0.01f);
 }
 
 // jalv.gtk3, with the plug-in's own window.
