@@ -7,7 +7,8 @@
 set(CORVANE_JUCE_PATCHES
     ${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-wrapper-state-lengths.patch
     ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-state-size.patch
-    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/peer-focus-gain.patch)
+    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/peer-focus-gain.patch
+    ${CMAKE_CURRENT_LIST_DIR}/juce-patches/lv2-wrapper-block-length-width.patch)
 
 # Call right after find_package(JUCE), in the same directory.
 function(corvane_patch_juce)

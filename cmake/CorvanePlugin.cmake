@@ -32,3 +32,18 @@ target_compile_definitions(Corvane PUBLIC JucePlugin_LV2URI="${CORVANE_LV2_URI}"
 # editor needs the core: one link group.
 target_link_libraries(Corvane PRIVATE "$<LINK_GROUP:RESCAN,corvane_editor,corvane_core>")
 corvane_warnings(Corvane)
+
+# The factory presets as LV2 presets of the bundle, so that LV2 hosts list them. JUCE's helper
+# writes the bundle's manifest afresh after every link of the plug-in; the presets are added to it
+# right after (a target's post-build commands run in the order they were added), and a change of
+# the factory presets alone relinks the plug-in so that both run again. Called once the tools are
+# defined; the plug-in's post-build commands must be added in this directory.
+function(corvane_add_lv2_presets)
+    add_dependencies(Corvane_LV2 corvane_factory_presets)
+    set_property(TARGET Corvane_LV2 APPEND PROPERTY
+                 LINK_DEPENDS "${CORVANE_FACTORY_PRESETS_DIR}.stamp")
+    add_custom_command(TARGET Corvane_LV2 POST_BUILD
+        COMMAND corvane-factory-presets --lv2-presets "${CORVANE_FACTORY_PRESETS_DIR}"
+                "${CORVANE_LV2_URI}" "$<TARGET_FILE_DIR:Corvane_LV2>"
+        VERBATIM)
+endfunction()

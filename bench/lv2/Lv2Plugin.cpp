@@ -46,7 +46,9 @@ constexpr std::size_t atomCapacity = 1 << 16;
 } // namespace
 
 Lv2Plugin::Lv2Plugin(LilvWorld* world, const std::string& uri, double rate, std::uint32_t maxBlock,
-                     const std::map<std::string, float>& controls, const std::map<std::string, float>& parameters)
+                     const std::map<std::string, float>& controls,
+                     const std::map<std::string, float>& parameters,
+                     const LV2_Feature* const* features)
     : parameters_(parameters)
 {
     LilvNode* uriNode = lilv_new_uri(world, uri.c_str());
@@ -58,8 +60,6 @@ Lv2Plugin::Lv2Plugin(LilvWorld* world, const std::string& uri, double rate, std:
     name_ = lilv_node_as_string(pluginName);
     lilv_node_free(pluginName);
 
-    static LV2_URID_Map map{nullptr, mapUri};
-    static LV2_URID_Unmap unmap{nullptr, unmapUri};
     static std::int32_t blockLength = 0;
     static float sampleRate = 0.0f;
     blockLength = static_cast<std::int32_t>(maxBlock);
@@ -72,13 +72,15 @@ Lv2Plugin::Lv2Plugin(LilvWorld* world, const std::string& uri, double rate, std:
     options[2] = {LV2_OPTIONS_INSTANCE, 0, mapUri(nullptr, LV2_BUF_SIZE__nominalBlockLength), sizeof(std::int32_t), intType, &blockLength};
     options[3] = {LV2_OPTIONS_INSTANCE, 0, mapUri(nullptr, "http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof(float), floatType, &sampleRate};
     options[4] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-    static LV2_Feature mapFeature{LV2_URID__map, &map};
-    static LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
+    static LV2_Feature mapFeature{LV2_URID__map, uridMap()};
+    static LV2_Feature unmapFeature{LV2_URID__unmap, uridUnmap()};
     static LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
     static LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
-    static const LV2_Feature* features[] = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr};
+    static const LV2_Feature* usualFeatures[] = {&mapFeature, &unmapFeature, &optionsFeature,
+                                                 &boundedFeature, nullptr};
 
-    instance_ = lilv_plugin_instantiate(plugin, rate, features);
+    instance_ =
+        lilv_plugin_instantiate(plugin, rate, features != nullptr ? features : usualFeatures);
     if (instance_ == nullptr)
         throw std::runtime_error("cannot instantiate " + uri);
 
@@ -108,6 +110,7 @@ Lv2Plugin::Lv2Plugin(LilvWorld* world, const std::string& uri, double rate, std:
         {
             const auto set = controls.find(symbol);
             controls_[i] = set != controls.end() ? set->second : (std::isnan(defaults[i]) ? 0.0f : defaults[i]);
+            controlIndex_[symbol] = i;
             lilv_instance_connect_port(instance_, i, &controls_[i]);
         }
         else if (lilv_port_is_a(plugin, port, atomClass))
@@ -139,6 +142,24 @@ std::uint32_t Lv2Plugin::urid(const char* uri)
     return mapUri(nullptr, uri);
 }
 
+float Lv2Plugin::control(const std::string& symbol) const
+{
+    const auto found = controlIndex_.find(symbol);
+    return found != controlIndex_.end() ? controls_[found->second] : std::nanf("");
+}
+
+LV2_URID_Map* Lv2Plugin::uridMap()
+{
+    static LV2_URID_Map map{nullptr, mapUri};
+    return &map;
+}
+
+LV2_URID_Unmap* Lv2Plugin::uridUnmap()
+{
+    static LV2_URID_Unmap unmap{nullptr, unmapUri};
+    return &unmap;
+}
+
 void Lv2Plugin::writeSequence(AtomPort& port, bool withParameters)
 {
     auto* bytes = reinterpret_cast<std::uint8_t*>(port.buffer.data());
@@ -150,9 +171,8 @@ void Lv2Plugin::writeSequence(AtomPort& port, bool withParameters)
         atom->size = static_cast<std::uint32_t>(atomCapacity - sizeof(LV2_Atom));
         return;
     }
-    static LV2_URID_Map map{nullptr, mapUri};
     LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, &map);
+    lv2_atom_forge_init(&forge, uridMap());
     lv2_atom_forge_set_buffer(&forge, bytes, atomCapacity);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head(&forge, &sequence, 0);

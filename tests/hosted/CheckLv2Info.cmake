@@ -1,7 +1,8 @@
 # lv2info, pointed at the build's LV2 folder only, must list the plug-in with its name, its
-# maker's address, its one preset by name, its two audio inputs and two audio outputs, and a
-# latency port.
+# maker's address, its presets by name (the program "Current Setting" and every factory preset),
+# its two audio inputs and two audio outputs, and a latency port, and lilv must warn of nothing.
 # Arguments: -DLV2INFO=<program> -DLV2_FOLDER=<folder holding Corvane.lv2> -DURI=<plug-in URI>
+#            -DFACTORY_PRESETS=<folder of the factory presets>
 get_filename_component(folder "${LV2_FOLDER}" REALPATH)
 set(ENV{LV2_PATH} "${folder}")
 execute_process(COMMAND "${LV2INFO}" "${URI}"
@@ -21,8 +22,30 @@ expect_match("^${URI}\n" "the plug-in ${URI}")
 expect_match("\n[ \t]*Name:[ \t]+Corvane\n" "name \"Corvane\"")
 expect_match("\n[ \t]*Author Email:[ \t]+mailto:[^ \t\n]+@" "a mailto: address as author email")
 expect_match("\n[ \t]*Has latency:[ \t]+yes" "\"Has latency: yes\"")
-# Hosts list the plug-in's single program as a preset: it must not be nameless.
-expect_match("\n[ \t]*Presets:[ \t]*\n[ \t]+Current Setting\n" "the preset \"Current Setting\"")
+if(NOT errors STREQUAL "")
+    string(APPEND failures "  nothing on standard error\n")
+endif()
+# Hosts list the plug-in's single program as a preset, named, and each factory preset under the
+# name the plug-in shows for it. lv2info lists them one a line, indented, after "Presets:".
+string(REGEX MATCH "\n[ \t]*Presets:[ \t]*\n([ \t]+[^:\n]+\n)+" presets "${output}")
+file(GLOB_RECURSE factory_files "${FACTORY_PRESETS}/*.zvp")
+if(NOT factory_files)
+    string(APPEND failures "  factory presets in ${FACTORY_PRESETS}\n")
+endif()
+set(labels "Current Setting")
+foreach(file IN LISTS factory_files)
+    get_filename_component(label "${file}" NAME_WLE)
+    list(APPEND labels "${label}")
+endforeach()
+foreach(label IN LISTS labels)
+    string(FIND "${presets}" "\t${label}\n" at)
+    if(at EQUAL -1)
+        string(FIND "${presets}" " ${label}\n" at)
+    endif()
+    if(at EQUAL -1)
+        string(APPEND failures "  missing: the preset \"${label}\"\n")
+    endif()
+endforeach()
 expect_match("\n[ \t]*Bundle:[ \t]+file://${folder}/Corvane.lv2/\n" "the bundle in ${folder}")
 
 # One list item per port: "Port N:" up to the next one.
@@ -50,4 +73,4 @@ endif()
 if(NOT failures STREQUAL "")
     message(FATAL_ERROR "lv2info ${URI} with LV2_PATH=${folder}:\n${failures}\n${output}\n${errors}")
 endif()
-message(STATUS "lv2info lists ${URI}: name, preset, 2 audio inputs, 2 audio outputs, latency")
+message(STATUS "lv2info lists ${URI}: name, presets, 2 audio inputs, 2 audio outputs, latency")

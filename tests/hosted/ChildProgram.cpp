@@ -171,6 +171,25 @@ std::string ChildProgram::readReport(std::chrono::milliseconds timeout)
     return text;
 }
 
+bool ChildProgram::writeInput(const std::string& text)
+{
+    // A program that has ended fails the write instead of ending the test process.
+    static const bool pipeSignalIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+    if (!pipeSignalIgnored)
+        return false;
+    std::size_t written = 0;
+    while (inputWrite >= 0 && written < text.size())
+    {
+        const auto n = ::write(inputWrite, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return written == text.size();
+}
+
 void ChildProgram::closeInput()
 {
     if (inputWrite >= 0)

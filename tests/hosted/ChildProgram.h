@@ -48,6 +48,8 @@ public:
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
     // What the program wrote to the report descriptor until it closed it or the time ran out.
     std::string readReport(std::chrono::milliseconds timeout);
+    // Writes to the program's standard input (pipeInput); false when it cannot take it all.
+    bool writeInput(const std::string& text);
     void closeInput();
     // SIGTERM to the group, then SIGKILL when it has not ended within the grace time.
     void stop();

@@ -1,7 +1,7 @@
 // The built LV2 bundle in Debian's jalv, a host nobody here wrote: the console host and jalv.gtk3
 // with the plug-in's own window on a virtual display, each on a JACK server of its own (the dummy
 // backend) that the test starts and stops. Audio goes through JACK frame-aligned and freewheeling;
-// states are the folders jalv itself saves and loads with -l.
+// states are the folders jalv itself saves and loads with -l, or the bundle's presets.
 #include "core/CorvaneProcessor.h"
 #include "core/ParameterTable.h"
 #include "tests/hosted/ChildProgram.h"
@@ -11,6 +11,7 @@
 #include "tests/hosted/VirtualScreen.h"
 #include "tests/support/GuardedState.h"
 #include "tests/support/TemporaryHome.h"
+#include "tests/support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -146,36 +147,6 @@ void writeStateFolder(const juce::File& stateFolder, const juce::MemoryBlock& bl
                          blob.toBase64Encoding() + "\"\n\t] .\n");
 }
 
-Channels readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
-                                    static_cast<int>(reader->lengthInSamples));
-    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    Channels channels;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        channels.emplace_back(buffer.getReadPointer(c),
-                              buffer.getReadPointer(c) + buffer.getNumSamples());
-    return channels;
-}
-
-bool writeWav(const juce::File& file, const Channels& channels)
-{
-    juce::AudioBuffer<float> buffer(static_cast<int>(channels.size()),
-                                    static_cast<int>(channels[0].size()));
-    for (std::size_t c = 0; c < channels.size(); ++c)
-        buffer.copyFrom(static_cast<int>(c), 0, channels[c].data(), buffer.getNumSamples());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        file.createOutputStream().release(), zv::test::JackServer::sampleRate, 2, 32, {}, 0));
-    return writer != nullptr &&
-           writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-}
-
 class Jalv : public ::testing::Test
 {
 protected:
@@ -237,13 +208,14 @@ protected:
         return output;
     }
 
-    // corvane-render on the same input with these values, the latency kept and JACK's period as
-    // its block.
-    Channels render(const Channels& input, const Settings& settings)
+    // corvane-render on the same input with these values (and further arguments), the latency
+    // kept and JACK's period as its block.
+    Channels render(const Channels& input, const Settings& settings,
+                    const juce::StringArray& arguments = {})
     {
         const auto inputFile = folder.getChildFile("input.wav");
         const auto outputFile = folder.getChildFile("rendered.wav");
-        if (!writeWav(inputFile, input))
+        if (!zv::test::writeWav(inputFile, input, zv::test::JackServer::sampleRate))
             return {};
         juce::StringArray command{CORVANE_RENDER_PATH,
                                   inputFile.getFullPathName(),
@@ -253,6 +225,7 @@ protected:
                                   juce::String(zv::test::JackServer::periodSize)};
         for (const auto& [identifier, value] : settings)
             command.addArray({"--param", juce::String(identifier) + "=" + juce::String(value)});
+        command.addArray(arguments);
         juce::ChildProcess tool;
         if (!tool.start(command))
             return {};
@@ -262,12 +235,25 @@ protected:
             ADD_FAILURE() << text;
             return {};
         }
-        return readWav(outputFile);
+        return zv::test::readWav(outputFile);
     }
 
     std::string log(const std::string& client) const
     {
         return juce::File(path(client + ".log")).loadFileAsString().toStdString();
+    }
+
+    // Waits until the client's log holds the text, within generous bounds for a loaded machine.
+    bool awaitInLog(const std::string& client, const std::string& text) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (log(client).find(text) == std::string::npos)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(100ms);
+        }
+        return true;
     }
 
     // A display of its own for every test, the console host's too, and made DISPLAY before JUCE
@@ -295,6 +281,35 @@ TEST_F(Jalv, PlaysTheInputDelayedByTheLatencyItReports)
     const auto delayed = compare(*output, input, latency, latency);
     EXPECT_EQ(delayed.mismatches, 0u) << delayed;
     EXPECT_TRUE(jalv->running());
+}
+
+// A factory preset chosen from the bundle's presets in the console host ("presets", then
+// "preset URI": what a host's preset menu does) plays as corvane-render plays the preset's file.
+TEST_F(Jalv, PlaysAFactoryPresetChosenFromItsPresetListAsTheRendererPlaysItsFile)
+{
+    auto jalv = startJalv("corvane", false);
+    ASSERT_TRUE(jalv->writeInput("presets\n"));
+    ASSERT_TRUE(awaitInLog("corvane", " (Punchy Kick)\n")) << log("corvane");
+    const auto listing = log("corvane");
+    const auto end = listing.find(" (Punchy Kick)\n");
+    const auto start = listing.rfind(pluginUri, end);
+    ASSERT_NE(start, std::string::npos) << listing;
+    const auto preset = listing.substr(start, end - start);
+    // Commands run in turn: once the help is out, the preset is in place.
+    ASSERT_TRUE(jalv->writeInput("preset " + preset + "\nhelp\n"));
+    ASSERT_TRUE(awaitInLog("corvane", "Display this help message")) << log("corvane");
+
+    const auto input = bassNotes(3.0);
+    const auto output = playThrough("corvane", input);
+    ASSERT_TRUE(output.has_value()) << log("corvane");
+    const auto rendered = render(input, {},
+                                 {"--preset", juce::File(CORVANE_FACTORY_PRESETS_DIR)
+                                                  .getChildFile("Punchy Kick.zvp")
+                                                  .getFullPathName()});
+    ASSERT_EQ(rendered.size(), 2u);
+    const auto againstRender = compare(*output, rendered, 0);
+    EXPECT_EQ(againstRender.mismatches, 0u) << againstRender;
+    EXPECT_GT(compare(*output, input, latency).largest, 0.01f);
 }
 
 // jalv.gtk3, with the plug-in's own window.

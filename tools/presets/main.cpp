@@ -1,11 +1,14 @@
 // corvane-factory-presets: writes the factory presets into a folder, each built through the
-// plug-in's own processor and saved as the plug-in saves a preset; for `make install`, tells where
-// the plug-in reads them and fills a new user's empty preset folder with them.
+// plug-in's own processor and saved as the plug-in saves a preset; adds them to the LV2 bundle as
+// LV2 presets; for `make install`, tells where the plug-in reads them and fills a new user's
+// empty preset folder with them.
 #include "core/CorvaneProcessor.h"
 #include "core/LinkWatcher.h"
+#include "tools/presets/Lv2PresetWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -138,6 +141,38 @@ int fillPresetFolder(const juce::File& factory)
               << folder.getFullPathName() << "\n";
     return 0;
 }
+
+// The presets below `factory` as LV2 presets of the bundle, in the order of their names.
+int writeLv2Presets(const juce::File& factory, const juce::String& pluginUri,
+                    const juce::File& bundle)
+{
+    auto files = factory.findChildFiles(juce::File::findFiles, true,
+                                        juce::String("*") + CorvaneProcessor::presetFileExtension);
+    if (files.isEmpty())
+    {
+        std::cerr << "corvane-factory-presets: no factory presets in " << factory.getFullPathName()
+                  << "\n";
+        return 1;
+    }
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return a.getFullPathName() < b.getFullPathName(); });
+
+    Lv2PresetWriter writer(pluginUri);
+    juce::String error;
+    for (const auto& file : files)
+        if (!writer.add(file, factory, error))
+        {
+            std::cerr << "corvane-factory-presets: " << error << "\n";
+            return 1;
+        }
+    if (!writer.writeInto(bundle, error))
+    {
+        std::cerr << "corvane-factory-presets: " << error << "\n";
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,12 +180,17 @@ int main(int argc, char** argv)
     // The processor's parameter state needs JUCE's message system; no window is ever opened.
     const juce::ScopedJuceInitialiser_GUI juce;
 
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
     if (argc == 3 && juce::String(argv[1]) == "--fill-preset-folder")
-        return fillPresetFolder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2]));
+        return fillPresetFolder(cwd.getChildFile(argv[2]));
+    if (argc == 5 && juce::String(argv[1]) == "--lv2-presets")
+        return writeLv2Presets(cwd.getChildFile(argv[2]), juce::String::fromUTF8(argv[3]),
+                               cwd.getChildFile(argv[4]));
     if (argc != 2)
     {
         std::cerr << "usage: corvane-factory-presets FOLDER | --installed-folder |"
-                     " --fill-preset-folder FACTORY_FOLDER\n";
+                     " --fill-preset-folder FACTORY_FOLDER |"
+                     " --lv2-presets FACTORY_FOLDER PLUGIN_URI LV2_BUNDLE\n";
         return 2;
     }
     // Where the plug-in reads them once installed: `make install` asks here, so the folder is
@@ -160,7 +200,7 @@ int main(int argc, char** argv)
         std::cout << CorvaneProcessor().getFactoryPresetFolder().getFullPathName() << "\n";
         return 0;
     }
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
+    const auto folder = cwd.getChildFile(argv[1]);
     for (const auto& preset : factoryPresets())
         if (!write(preset, folder))
             return 1;
