@@ -271,7 +271,7 @@ TEST(FactoryPresets, Lv2PresetRestoresThePresetsStateUnderItsNameAndWritesNothin
         CorvaneProcessor processor;
         ASSERT_TRUE(processor.loadPreset(
             factory.getChildFile("Mastering/Low End Lift.zvp").getFullPathName()));
-        expected = withoutRootProperties(processor.valueTreeState.copyState());
+        expected = withoutRootProperties(zv::test::guarded(processor).valueTreeState.copyState());
     }
 
     struct Case
@@ -308,8 +308,9 @@ TEST(FactoryPresets, Lv2PresetRestoresThePresetsStateUnderItsNameAndWritesNothin
             processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
             EXPECT_EQ(processor.getCurrentPresetName(), c.currentPreset);
             EXPECT_EQ(processor.presetModified.load(), c.modified);
-            EXPECT_TRUE(withoutRootProperties(processor.valueTreeState.copyState())
-                            .isEquivalentTo(expected));
+            EXPECT_TRUE(
+                withoutRootProperties(zv::test::guarded(processor).valueTreeState.copyState())
+                    .isEquivalentTo(expected));
             EXPECT_FALSE(processor.isSoftBypassed());
         }
         std::map<juce::String, juce::MemoryBlock> after;

@@ -75,14 +75,16 @@ bool Lv2PresetWriter::add(const juce::File& presetFile, const juce::File& factor
         error = "not a preset the plug-in reads: " + presetFile.getFullPathName();
         return false;
     }
-    // The name the plug-in gives the preset in the user's preset folder, which the factory
-    // presets fill: restored, the state re-attaches to that file when it is there.
-    {
-        const StateLock::ScopedLock lock(processor.stateLock);
-        processor.presetCurrent = name;
-    }
     juce::MemoryBlock state;
     processor.getStateInformation(state);
+    // Named as the plug-in names the preset in the user's preset folder, which the factory
+    // presets fill: restored, the state re-attaches to that file when it is there.
+    auto tree = juce::ValueTree::readFromData(state.getData(), state.getSize());
+    tree.setProperty(IPlugin::presetCurrentProperty, name, nullptr);
+    state.reset();
+    juce::MemoryOutputStream output(state, false);
+    tree.writeToStream(output);
+    output.flush();
     // As JUCE's LV2 wrapper stores the state, and its retrieve reads it back.
     presets.push_back({uri, label, state.toBase64Encoding()});
     return true;
