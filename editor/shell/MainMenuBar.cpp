@@ -8,6 +8,8 @@
 #include "BinaryData.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace zv::xq
 {
@@ -30,6 +32,33 @@ void fitWidthToText(juce::TextButton& button)
     button.setSize(18, buttonHeight);
     button.changeWidthToFitText(buttonHeight);
 }
+
+// Calls back once, the first time the component is on screen: in a window that is visible and not
+// minimised.
+class FirstTimeOnScreen : public juce::ComponentMovementWatcher
+{
+public:
+    FirstTimeOnScreen(juce::Component& component_, std::function<void()> callback_)
+        : juce::ComponentMovementWatcher(&component_), component(component_),
+          callback(std::move(callback_))
+    {
+    }
+
+    using juce::ComponentMovementWatcher::componentVisibilityChanged;
+    void componentVisibilityChanged() override { check(); }
+    void componentPeerChanged() override { check(); }
+    void componentMovedOrResized(bool, bool) override {}
+
+private:
+    void check()
+    {
+        if (callback && component.isShowing())
+            std::exchange(callback, nullptr)();
+    }
+
+    juce::Component& component;
+    std::function<void()> callback;
+};
 } // namespace
 
 MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
@@ -100,7 +129,13 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     setPicture(updateButton, BinaryData::update_png, BinaryData::update_pngSize);
     addChildComponent(updateButton);
 
-    startUpdateCheck(std::move(fetchUpdate));
+    // The check starts when the window is first on screen: an editor that is made and never shown
+    // (JUCE's LV2 helper writing the plug-in's description at build time, a host measuring the
+    // window) asks no server and stores nothing. Until then the last answer stands.
+    updateButton.setVisible(plugin.isUpdateAvailable());
+    firstTimeOnScreen =
+        std::make_unique<FirstTimeOnScreen>(*this, [this, fetch = std::move(fetchUpdate)]() mutable
+                                            { startUpdateCheck(std::move(fetch)); });
 
     plugin.addPluginListener(this);
     plugin.addChangeListener(this);

@@ -31,7 +31,8 @@ public:
     static constexpr std::time_t updateCheckIntervalSeconds = 72000;
     static constexpr std::time_t updateRetryIntervalSeconds = 3600;
 
-    // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests).
+    // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests). The
+    // start-up check runs when the bar is first on screen.
     MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
                 UpdateCheck::Check fetchUpdate = {});
     ~MainMenuBar() override;
@@ -80,6 +81,8 @@ private:
 
     // Abandoned, never waited for, when the bar goes.
     std::shared_ptr<UpdateCheckTask> updateCheckTask;
+    // Starts the start-up check.
+    std::unique_ptr<juce::ComponentMovementWatcher> firstTimeOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
 };

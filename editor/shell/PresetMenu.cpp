@@ -236,10 +236,8 @@ void PresetMenu::rescanPresetList(bool evenIfUnchanged)
     presetFiles.clearQuick();
     scannedFolders.clear();
     scannedRoot = folder.getFullPathName();
-    if (folder == juce::File())
-        return;
-    if (!folder.exists())
-        folder.createDirectory();
+    // Listing creates no folder (the menu does when it opens): the header bar lists the presets
+    // also in an editor that is never shown, JUCE's LV2 helper's at build time.
     if (folder.isDirectory())
         scanPresetFolder(folder, nullptr, plugin.getCurrentPresetName(), plugin.presetModified);
 }
