@@ -81,7 +81,7 @@ private:
 
     // Abandoned, never waited for, when the bar goes.
     std::shared_ptr<UpdateCheckTask> updateCheckTask;
-    // Starts the start-up check.
+    // Starts the start-up check the first time the bar is on screen.
     std::unique_ptr<juce::ComponentMovementWatcher> firstTimeOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -461,6 +465,17 @@ juce::MemoryBlock encodedFrom(juce::AudioFormat& format, const juce::AudioBuffer
     return bytes;
 }
 
+// An Ogg Vorbis file of the buffer. libvorbisenc 1.3.7 leaks a block of its set-up when it encodes
+// more than two channels; the renderer only decodes, so that leak is not counted.
+juce::MemoryBlock oggFrom(const juce::AudioBuffer<float>& buffer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const __lsan::ScopedDisabler encoderLeaks;
+#endif
+    juce::OggVorbisAudioFormat ogg;
+    return encodedFrom(ogg, buffer);
+}
+
 // A FLAC stream with a Vorbis comment block holding `comment` right after its header.
 juce::MemoryBlock withFlacComment(const juce::MemoryBlock& flac, const std::string& comment)
 {
@@ -574,7 +589,6 @@ TEST_F(RenderTool, PutsTheSubsIntoTheChannelTheFileNamesItsLFE)
 {
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
-    juce::OggVorbisAudioFormat ogg;
     const auto six = bassInEveryChannel(6, 48000);
     const auto three = bassInEveryChannel(3, 48000);
     const std::string maskTag = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
@@ -596,7 +610,7 @@ TEST_F(RenderTool, PutsTheSubsIntoTheChannelTheFileNamesItsLFE)
         {"5.1.aiff", encodedFrom(aiff, six), 3, "", 0x3f, {}},
         {"5.1.flac", encodedFrom(flac, six), 3, "", 0x3f, {}},
         {"2.1.flac", withFlacComment(encodedFrom(flac, three), maskTag + "0x000B"), 2, "", 0xb, {}},
-        {"5.1.ogg", encodedFrom(ogg, six), 3, "", 0x3f, {0, 2, 1, 5, 3, 4}},
+        {"5.1.ogg", oggFrom(six), 3, "", 0x3f, {0, 2, 1, 5, 3, 4}},
         {"quad.wav",
          pcmWav(bassInEveryChannel(4, 48000), 0x33),
          -1,

@@ -16,7 +16,6 @@ constexpr int wavSpeakers = 18;
 const char* const wavSpeakerNames[wavSpeakers] = {"FL",  "FR",  "FC",  "LFE", "BL",  "BR",
                                                   "FLC", "FRC", "BC",  "SL",  "SR",  "TC",
                                                   "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
-constexpr int maxDefinedCount = 8;
 
 Set::ChannelType speakerOfBit(int bit)
 {
@@ -83,6 +82,20 @@ ChannelOrder ChannelOrder::fromWavMask(juce::uint32 mask, int channels, const st
     return {speakers, quoted(fileName) + " has " + names(speakers) + " (" + text + ")"};
 }
 
+ChannelOrder ChannelOrder::inOrder(const std::vector<Speaker> (&orders)[maxDefinedCount + 1],
+                                   int channels, const std::string& fileName,
+                                   const std::string& orderName)
+{
+    if (channels > maxDefinedCount)
+        return withoutSpeakers(channels, quoted(fileName) + " has " + std::to_string(channels) +
+                                             " channels without speaker positions (" + orderName +
+                                             " goes up to " + std::to_string(maxDefinedCount) +
+                                             " channels)");
+    const auto& speakers = orders[channels];
+    return {speakers, quoted(fileName) + " has " + names(speakers) + " (" + orderName + " for " +
+                          std::to_string(channels) + " channels)"};
+}
+
 ChannelOrder ChannelOrder::standard(int channels, const std::string& fileName,
                                     const std::string& kind)
 {
@@ -98,14 +111,7 @@ ChannelOrder ChannelOrder::standard(int channels, const std::string& fileName,
         {FL, FR, FC, LFE, BC, SL, SR},
         {FL, FR, FC, LFE, BL, BR, SL, SR},
     };
-    if (channels > maxDefinedCount)
-        return withoutSpeakers(
-            channels, quoted(fileName) + " has " + std::to_string(channels) +
-                          " channels without speaker positions (no standard order for more than " +
-                          std::to_string(maxDefinedCount) + " channels of a " + kind + ")");
-    const auto& speakers = orders[channels];
-    return {speakers, quoted(fileName) + " has " + names(speakers) + " (the standard order for " +
-                          std::to_string(channels) + " channels of a " + kind + ")"};
+    return inOrder(orders, channels, fileName, "the standard order of a " + kind);
 }
 
 ChannelOrder ChannelOrder::vorbis(int channels, const std::string& fileName)
@@ -122,15 +128,7 @@ ChannelOrder ChannelOrder::vorbis(int channels, const std::string& fileName)
         {FL, FC, FR, SL, SR, BC, LFE},
         {FL, FC, FR, SL, SR, BL, BR, LFE},
     };
-    if (channels > maxDefinedCount)
-        return withoutSpeakers(
-            channels,
-            quoted(fileName) + " has " + std::to_string(channels) +
-                " channels without speaker positions (Ogg Vorbis defines no order for more than " +
-                std::to_string(maxDefinedCount) + ")");
-    const auto& speakers = orders[channels];
-    return {speakers, quoted(fileName) + " has " + names(speakers) + " (the Ogg Vorbis order for " +
-                          std::to_string(channels) + " channels)"};
+    return inOrder(orders, channels, fileName, "the Ogg Vorbis order");
 }
 
 ChannelOrder ChannelOrder::generated(int channels)

@@ -43,8 +43,15 @@ public:
     const std::string& description() const { return describedAs; }
 
 private:
+    // Neither the standard nor the Vorbis order goes past eight channels.
+    static constexpr int maxDefinedCount = 8;
+
     ChannelOrder(std::vector<Speaker> speakers, std::string description);
     static ChannelOrder withoutSpeakers(int channels, const std::string& description);
+    // Channel counts up to maxDefinedCount in the order the table gives for each.
+    static ChannelOrder inOrder(const std::vector<Speaker> (&orders)[maxDefinedCount + 1],
+                                int channels, const std::string& fileName,
+                                const std::string& orderName);
 
     std::vector<Speaker> speakers;
     std::string describedAs;
