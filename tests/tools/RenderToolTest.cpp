@@ -375,9 +375,12 @@ juce::MemoryBlock oggChain(std::initializer_list<std::pair<double, int>> links)
     return chain;
 }
 
+// Any file the renderer reads, decoded as it decodes it.
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
-    auto reader = openWav(file);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     juce::AudioBuffer<float> buffer;
     if (reader == nullptr)
         return buffer;
@@ -498,21 +501,6 @@ juce::MemoryBlock withFlacComment(const juce::MemoryBlock& flac, const std::stri
     out.write(body.getData(), body.getDataSize());
     out.write(data + afterHeader, flac.getSize() - afterHeader);
     return out.getMemoryBlock();
-}
-
-// Any file the renderer reads, decoded as it decodes it.
-juce::AudioBuffer<float> decoded(const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    juce::AudioBuffer<float> buffer;
-    if (reader == nullptr)
-        return buffer;
-    buffer.setSize(static_cast<int>(reader->numChannels),
-                   static_cast<int>(reader->lengthInSamples));
-    reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
 }
 
 // The speakers a channel mask names, as the renderer's summary lists them.
@@ -664,8 +652,8 @@ TEST_F(RenderTool, PutsTheSubsIntoTheChannelTheFileNamesItsLFE)
         ASSERT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(run.output.contains(" channels (" + speakersOf(c.outputMask) + "),"))
             << run.output;
-        const auto input = decoded(in);
-        const auto output = decoded(out);
+        const auto input = samplesOf(in);
+        const auto output = samplesOf(out);
         ASSERT_EQ(output.getNumChannels(), input.getNumChannels());
         ASSERT_EQ(output.getNumSamples(), input.getNumSamples());
         EXPECT_EQ(openWav(out)->metadataValues["ChannelMask"].getLargeIntValue(), c.outputMask);
