@@ -33,31 +33,36 @@ void fitWidthToText(juce::TextButton& button)
     button.changeWidthToFitText(buttonHeight);
 }
 
-// Calls back once, the first time the component is on screen: in a window that is visible and not
-// minimised.
-class FirstTimeOnScreen : public juce::ComponentMovementWatcher
+// Calls back once the component has been on screen for a few looks in a row: in a window that is
+// visible and not minimised. The window's own first steps (its size fitted to the display, its
+// first paint) come first, and a window only flashed asks for nothing. It looks from a timer
+// rather than listening to the component's parents: such a listener on the window of JUCE's LV2
+// UI left it undrawn in JUCE's own LV2 host.
+class FirstTimeOnScreen : public juce::Timer
 {
 public:
+    static constexpr int lookEveryMs = 100;
+    static constexpr int looksInARow = 3;
+
     FirstTimeOnScreen(juce::Component& component_, std::function<void()> callback_)
-        : juce::ComponentMovementWatcher(&component_), component(component_),
-          callback(std::move(callback_))
+        : component(component_), callback(std::move(callback_))
     {
+        startTimer(lookEveryMs);
     }
 
-    using juce::ComponentMovementWatcher::componentVisibilityChanged;
-    void componentVisibilityChanged() override { check(); }
-    void componentPeerChanged() override { check(); }
-    void componentMovedOrResized(bool, bool) override {}
+    void timerCallback() override
+    {
+        looksOnScreen = component.isShowing() ? looksOnScreen + 1 : 0;
+        if (looksOnScreen < looksInARow)
+            return;
+        stopTimer();
+        callback();
+    }
 
 private:
-    void check()
-    {
-        if (callback && component.isShowing())
-            std::exchange(callback, nullptr)();
-    }
-
     juce::Component& component;
     std::function<void()> callback;
+    int looksOnScreen = 0;
 };
 } // namespace
 
@@ -129,7 +134,7 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     setPicture(updateButton, BinaryData::update_png, BinaryData::update_pngSize);
     addChildComponent(updateButton);
 
-    // The check starts when the window is first on screen: an editor that is made and never shown
+    // The check starts once the window is on screen: an editor that is made and never shown
     // (JUCE's LV2 helper writing the plug-in's description at build time, a host measuring the
     // window) asks no server and stores nothing. Until then the last answer stands.
     updateButton.setVisible(plugin.isUpdateAvailable());
@@ -217,6 +222,11 @@ void MainMenuBar::startUpdateCheck(UpdateCheck::Check fetchUpdate)
     updateCheckTask =
         UpdateCheckTask::start(std::move(fetchUpdate), [this](UpdateCheck::Answer answer)
                                { updateButton.setVisible(answer.available); });
+}
+
+bool MainMenuBar::startupCheckWaitsForTheScreen() const
+{
+    return firstTimeOnScreen->isTimerRunning();
 }
 
 void MainMenuBar::runUpdateCheckOfParent()

@@ -32,7 +32,7 @@ public:
     static constexpr std::time_t updateRetryIntervalSeconds = 3600;
 
     // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests). The
-    // start-up check runs when the bar is first on screen.
+    // start-up check runs once the bar has been on screen for a few tenths of a second.
     MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
                 UpdateCheck::Check fetchUpdate = {});
     ~MainMenuBar() override;
@@ -43,6 +43,9 @@ public:
     // Every button from the plug-in's state.
     void refreshState();
     void buildInfoMenu(IMainComponent* mainComponent);
+
+    // Whether the start-up check still waits for the bar to be on screen.
+    bool startupCheckWaitsForTheScreen() const;
 
     // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" and
     // "lastupdateattempt" (local times); a value that does not read as a date counts as long ago.
@@ -81,8 +84,8 @@ private:
 
     // Abandoned, never waited for, when the bar goes.
     std::shared_ptr<UpdateCheckTask> updateCheckTask;
-    // Starts the start-up check the first time the bar is on screen.
-    std::unique_ptr<juce::ComponentMovementWatcher> firstTimeOnScreen;
+    // Starts the start-up check once the bar is on screen.
+    std::unique_ptr<juce::Timer> firstTimeOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
 };

@@ -322,7 +322,8 @@ TEST_F(MainMenuBarTest, ABarNeverOnScreenAsksNoServerAndStoresNothing)
             ++fetches;
             return zv::xq::UpdateCheck::Answer{false, false};
         });
-    runMessages(100);
+    runMessages(500);
+    EXPECT_TRUE(bar->startupCheckWaitsForTheScreen());
     bar.reset();
     runMessages();
     EXPECT_EQ(fetches.load(), 0);
@@ -342,10 +343,14 @@ protected:
         window = std::make_unique<zv::test::VirtualWindow>(460, 36);
     }
 
+    // The bar in the window, once its start-up check has started.
     std::unique_ptr<MainMenuBar> makeBarOnScreen(zv::xq::UpdateCheck::Check fetch)
     {
         auto bar = makeBar(std::move(fetch));
         window->show(*bar);
+        for (int i = 0; i < 1000 && bar->startupCheckWaitsForTheScreen(); ++i)
+            runMessages(10);
+        EXPECT_FALSE(bar->startupCheckWaitsForTheScreen());
         return bar;
     }
 
@@ -392,7 +397,7 @@ TEST_F(MainMenuBarOnScreen, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
         };
         auto bar = makeBarOnScreen(fetch);
         for (int i = 0;
-             i < 100 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
+             i < 500 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
              ++i)
             runMessages(10);
         runMessages();
