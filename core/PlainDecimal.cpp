@@ -1,5 +1,9 @@
 #include "core/PlainDecimal.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
 namespace zv::xq
 {
 
@@ -31,6 +35,18 @@ bool isPlainDecimal(const juce::String& text)
             return false;
     }
     return *p == 0;
+}
+
+std::optional<double> plainDecimalValue(const juce::String& text)
+{
+    if (!isPlainDecimal(text))
+        return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.toRawUTF8(), &end);
+    if (errno != 0 || end == nullptr || *end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace zv::xq

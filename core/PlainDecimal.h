@@ -6,9 +6,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace zv::xq
 {
 
 bool isPlainDecimal(const juce::String& text);
+// The value of a plain decimal that a double holds as a finite number; nothing otherwise.
+std::optional<double> plainDecimalValue(const juce::String& text);
 
 } // namespace zv::xq

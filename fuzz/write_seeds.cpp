@@ -108,8 +108,18 @@ int main(int argc, char** argv)
         int channels;
         int bits;
     } files[] = {
-        {wav, 1, 8}, {wav, 2, 16}, {wav, 1, 24}, {wav, 2, 32}, {aiff, 2, 16}, {aiff, 1, 24},
-        {flac, 2, 16}, {flac, 1, 24}, {ogg, 2, 16},
+        {wav, 1, 8},
+        {wav, 2, 16},
+        {wav, 1, 24},
+        {wav, 2, 32},
+        {aiff, 2, 16},
+        {aiff, 1, 24},
+        {flac, 2, 16},
+        {flac, 1, 24},
+        {ogg, 2, 16},
+        // 5.1: a WAV channel mask, and a FLAC file's order for six channels.
+        {wav, 6, 16},
+        {flac, 6, 16},
     };
     for (const auto& f : files)
     {

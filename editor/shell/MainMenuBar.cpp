@@ -8,6 +8,8 @@
 #include "BinaryData.h"
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace zv::xq
 {
@@ -30,6 +32,38 @@ void fitWidthToText(juce::TextButton& button)
     button.setSize(18, buttonHeight);
     button.changeWidthToFitText(buttonHeight);
 }
+
+// Calls back once the component has been on screen for a few looks in a row: in a window that is
+// visible and not minimised. The window's own first steps (its size fitted to the display, its
+// first paint) come first, and a window only flashed asks for nothing. It looks from a timer
+// rather than listening to the component's parents: such a listener on the window of JUCE's LV2
+// UI left it undrawn in JUCE's own LV2 host.
+class FirstTimeOnScreen : public juce::Timer
+{
+public:
+    static constexpr int lookEveryMs = 100;
+    static constexpr int looksInARow = 3;
+
+    FirstTimeOnScreen(juce::Component& component_, std::function<void()> callback_)
+        : component(component_), callback(std::move(callback_))
+    {
+        startTimer(lookEveryMs);
+    }
+
+    void timerCallback() override
+    {
+        looksOnScreen = component.isShowing() ? looksOnScreen + 1 : 0;
+        if (looksOnScreen < looksInARow)
+            return;
+        stopTimer();
+        callback();
+    }
+
+private:
+    juce::Component& component;
+    std::function<void()> callback;
+    int looksOnScreen = 0;
+};
 } // namespace
 
 MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
@@ -100,7 +134,13 @@ MainMenuBar::MainMenuBar(IPlugin& plugin_, IMainComponent* mainComponent,
     setPicture(updateButton, BinaryData::update_png, BinaryData::update_pngSize);
     addChildComponent(updateButton);
 
-    startUpdateCheck(std::move(fetchUpdate));
+    // The check starts once the window is on screen: an editor that is made and never shown
+    // (JUCE's LV2 helper writing the plug-in's description at build time, a host measuring the
+    // window) asks no server and stores nothing. Until then the last answer stands.
+    updateButton.setVisible(plugin.isUpdateAvailable());
+    firstTimeOnScreen =
+        std::make_unique<FirstTimeOnScreen>(*this, [this, fetch = std::move(fetchUpdate)]() mutable
+                                            { startUpdateCheck(std::move(fetch)); });
 
     plugin.addPluginListener(this);
     plugin.addChangeListener(this);
@@ -182,6 +222,11 @@ void MainMenuBar::startUpdateCheck(UpdateCheck::Check fetchUpdate)
     updateCheckTask =
         UpdateCheckTask::start(std::move(fetchUpdate), [this](UpdateCheck::Answer answer)
                                { updateButton.setVisible(answer.available); });
+}
+
+bool MainMenuBar::startupCheckWaitsForTheScreen() const
+{
+    return firstTimeOnScreen->isTimerRunning();
 }
 
 void MainMenuBar::runUpdateCheckOfParent()

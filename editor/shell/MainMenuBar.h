@@ -38,7 +38,8 @@ public:
     // the state without pause never keeps the message thread from returning to its loop.
     static constexpr int refreshIntervalMs = 50;
 
-    // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests).
+    // fetchUpdate, when given, stands in for the plug-in's update check at start-up (tests). The
+    // start-up check runs once the bar has been on screen for a few tenths of a second.
     MainMenuBar(IPlugin& plugin, IMainComponent* mainComponent,
                 UpdateCheck::Check fetchUpdate = {});
     ~MainMenuBar() override;
@@ -51,6 +52,9 @@ public:
     // of the plug-in's state. The listing runs without the plug-in's lock.
     void refreshState();
     void buildInfoMenu(IMainComponent* mainComponent);
+
+    // Whether the start-up check still waits for the bar to be on screen.
+    bool startupCheckWaitsForTheScreen() const;
 
     // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" and
     // "lastupdateattempt" (local times); a value that does not read as a date counts as long ago.
@@ -98,6 +102,8 @@ private:
     // A refresh was asked for and has not run yet: until it does, further changes post nothing.
     std::atomic<bool> refreshRequested{false};
     juce::uint32 lastRefresh = 0;
+    // Starts the start-up check once the bar is on screen.
+    std::unique_ptr<juce::Timer> firstTimeOnScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainMenuBar)
 };

@@ -20,7 +20,10 @@ PluginEditor::PluginEditor(IPlugin& plugin_) : juce::AudioProcessorEditor(plugin
 
 PluginEditor::~PluginEditor()
 {
-    plugin.setValue(widthKey, getWidth(), settingsFileName, SettingsClient::allUsers);
+    // Only a width the window was given after it opened is the user's: an editor made and never
+    // shown (JUCE's LV2 helper at build time) leaves the settings as they are.
+    if (mainComponent != nullptr && getWidth() != openingWidth)
+        plugin.setValue(widthKey, getWidth(), settingsFileName, SettingsClient::allUsers);
     mainComponent.reset();
 }
 
@@ -55,6 +58,7 @@ void PluginEditor::setMainComponent(IMainComponent* component)
     constrainer.limitToDisplay(false);
     const int opening = std::min(static_cast<int>(width), constrainer.getMaximumWidth());
     setSize(opening, constrainer.heightFor(opening));
+    openingWidth = getWidth();
     resized();
     ticksUntilShown = 100;
     startTimer(100);

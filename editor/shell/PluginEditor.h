@@ -50,6 +50,7 @@ private:
 
     EditorConstrainer constrainer{*this};
     int ticksUntilShown = 0;
+    int openingWidth = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)
 };

@@ -233,8 +233,8 @@ void PresetMenu::rescanPresetList(bool evenIfUnchanged)
     budget = ListingBudget();
     if (folder == juce::File())
         return;
-    if (!folder.exists())
-        folder.createDirectory();
+    // Listing creates no folder (the menu does when it opens): the header bar lists the presets
+    // also in an editor that is never shown, JUCE's LV2 helper's at build time.
     if (folder.isDirectory())
         scanPresetFolder(folder, nullptr, plugin.getCurrentPresetName(), plugin.presetModified);
 }

@@ -5,6 +5,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
 #include "tests/editor/SilentUpdateList.h"
+#include "tests/editor/VirtualWindow.h"
 #include "tests/support/GuardedState.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -366,9 +367,56 @@ TEST_F(HostThreadRefresh, NothingReachesABarClosedMeanwhile)
     EXPECT_EQ(refreshes.load(), 0);
 }
 
+// JUCE's LV2 helper makes the editor at build time to describe it, and never shows it: a bar that
+// is never on screen asks no server and stores nothing, even when a check is due.
+TEST_F(MainMenuBarTest, ABarNeverOnScreenAsksNoServerAndStoresNothing)
+{
+    storeUpdateCheck(std::time(nullptr) - 30 * 86400, "9.0");
+    std::atomic<int> fetches{0};
+    auto bar = makeBar(
+        [&](const std::atomic<bool>&)
+        {
+            ++fetches;
+            return zv::xq::UpdateCheck::Answer{false, false};
+        });
+    runMessages(500);
+    EXPECT_TRUE(bar->startupCheckWaitsForTheScreen());
+    bar.reset();
+    runMessages();
+    EXPECT_EQ(fetches.load(), 0);
+    const auto& settings =
+        processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers);
+    EXPECT_FALSE(settings.containsKey("lastupdateattempt"));
+}
+
+// The start-up check runs once the bar is on screen: in a window, which needs a display.
+class MainMenuBarOnScreen : public MainMenuBarTest
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "no display";
+        window = std::make_unique<zv::test::VirtualWindow>(460, 36);
+    }
+
+    // The bar in the window, once its start-up check has started.
+    std::unique_ptr<MainMenuBar> makeBarOnScreen(zv::xq::UpdateCheck::Check fetch)
+    {
+        auto bar = makeBar(std::move(fetch));
+        window->show(*bar);
+        for (int i = 0; i < 1000 && bar->startupCheckWaitsForTheScreen(); ++i)
+            runMessages(10);
+        EXPECT_FALSE(bar->startupCheckWaitsForTheScreen());
+        return bar;
+    }
+
+    std::unique_ptr<zv::test::VirtualWindow> window;
+};
+
 // A check counts as an attempt when it starts, whatever its answer: a server that is down is
 // asked again an hour later, not at every opening.
-TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
+TEST_F(MainMenuBarOnScreen, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
 {
     constexpr std::time_t never = -1;
     struct Case
@@ -404,9 +452,9 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
             onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
             return zv::xq::UpdateCheck::Answer{c.fetchAnswer, false};
         };
-        auto bar = makeBar(fetch);
+        auto bar = makeBarOnScreen(fetch);
         for (int i = 0;
-             i < 100 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
+             i < 500 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
              ++i)
             runMessages(10);
         runMessages();
@@ -417,7 +465,7 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
 
         // Opening the window again right away asks no server again.
         bar.reset();
-        bar = makeBar(fetch);
+        bar = makeBarOnScreen(fetch);
         runMessages();
         EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
     }
@@ -425,12 +473,12 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
 
 // The host's UI thread closes the window: it must not wait for a server that keeps the start-up
 // check waiting.
-TEST_F(MainMenuBarTest, ClosingNeverWaitsForTheStartupCheck)
+TEST_F(MainMenuBarOnScreen, ClosingNeverWaitsForTheStartupCheck)
 {
     zv::test::SilentUpdateList list;
     storeUpdateCheck(std::time(nullptr) - 30 * 86400, "1.8");
 
-    auto bar = makeBar(list.check());
+    auto bar = makeBarOnScreen(list.check());
     ASSERT_TRUE(list.asked());
 
     EXPECT_LT(zv::test::millisecondsOf([&] { bar.reset(); }), 500);

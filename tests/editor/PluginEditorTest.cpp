@@ -85,6 +85,21 @@ TEST_F(PluginEditorTest, WidthIsStoredOnCloseAndRestoredByTheNextEditor)
     EXPECT_EQ(editor->getHeight(), 702);
 }
 
+// JUCE's LV2 helper makes an editor at build time and deletes it unseen: a width nobody chose is
+// not stored (it used to write 765 into the user's settings on every build).
+TEST_F(PluginEditorTest, AnEditorClosedAtTheWidthItOpenedAtStoresNoWidth)
+{
+    openEditor().reset();
+    EXPECT_FALSE(settings().containsKey("UIWidth"));
+
+    settings().setValue("UIWidth", 1000);
+    {
+        const auto editor = openEditor();
+        editor->setSize(765, 597);
+    }
+    EXPECT_EQ(settings().getValue("UIWidth"), "765") << "a width the user chose is stored";
+}
+
 TEST_F(PluginEditorTest, BadStoredWidthsOpenAtTheDesignSize)
 {
     const std::vector<std::pair<const char*, std::optional<int>>> cases{{"abc", std::nullopt},

@@ -13,9 +13,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -371,9 +376,12 @@ juce::MemoryBlock oggChain(std::initializer_list<std::pair<double, int>> links)
     return chain;
 }
 
+// Any file the renderer reads, decoded as it decodes it.
 juce::AudioBuffer<float> samplesOf(const juce::File& file)
 {
-    auto reader = openWav(file);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
     juce::AudioBuffer<float> buffer;
     if (reader == nullptr)
         return buffer;
@@ -390,6 +398,131 @@ bool sameSamples(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<floa
         if (std::memcmp(a.getReadPointer(c), b.getReadPointer(c), sizeof(float) * size_t(a.getNumSamples())) != 0)
             return false;
     return true;
+}
+
+// A bass note with a missing fundamental in every channel, what the subs are made from, and a
+// quiet tone of its own in each, so that a channel is known wherever it comes out.
+juce::AudioBuffer<float> bassInEveryChannel(int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer(channels, samples);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+        {
+            const double t = i / 48000.0;
+            double v =
+                0.05 * std::sin(2.0 * juce::MathConstants<double>::pi * (1000.0 + 150.0 * c) * t);
+            for (int k = 2; k <= 5; ++k)
+                v += 0.3 / k * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * k * t);
+            buffer.setSample(c, i, static_cast<float>(v));
+        }
+    return buffer;
+}
+
+// 16-bit PCM at 48 kHz, as WAVE_FORMAT_EXTENSIBLE with the channel mask when there is one, as a
+// plain PCM header (which has none) otherwise.
+juce::MemoryBlock pcmWav(const juce::AudioBuffer<float>& buffer,
+                         std::optional<juce::uint32> channelMask)
+{
+    const int channels = buffer.getNumChannels();
+    const int frames = buffer.getNumSamples();
+    const auto dataBytes = static_cast<int>(2 * channels * frames);
+    const int formatBytes = channelMask ? 40 : 16;
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + formatBytes + 8 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(formatBytes);
+    out.writeShort(static_cast<short>(channelMask ? 0xfffe : 1));
+    out.writeShort(static_cast<short>(channels));
+    out.writeInt(48000);
+    out.writeInt(48000 * 2 * channels);
+    out.writeShort(static_cast<short>(2 * channels));
+    out.writeShort(16);
+    if (channelMask)
+    {
+        out.writeShort(22);
+        out.writeShort(16);
+        out.writeInt(static_cast<int>(*channelMask));
+        const juce::uint8 pcm[16] = {1,    0, 0, 0,    0, 0,    0x10, 0,
+                                     0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71};
+        out.write(pcm, sizeof pcm);
+    }
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            out.writeShort(static_cast<short>(juce::roundToInt(buffer.getSample(c, i) * 32767.0f)));
+    return out.getMemoryBlock();
+}
+
+// The buffer's channels in that order, in any format JUCE writes.
+juce::MemoryBlock encodedFrom(juce::AudioFormat& format, const juce::AudioBuffer<float>& buffer)
+{
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        format.createWriterFor(new juce::MemoryOutputStream(bytes, false), 48000,
+                               unsigned(buffer.getNumChannels()), 16, {}, 0));
+    EXPECT_NE(writer, nullptr) << format.getFormatName();
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+// An Ogg Vorbis file of the buffer. libvorbisenc 1.3.7 leaks a block of its set-up when it encodes
+// more than two channels; the renderer only decodes, so that leak is not counted.
+juce::MemoryBlock oggFrom(const juce::AudioBuffer<float>& buffer)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const __lsan::ScopedDisabler encoderLeaks;
+#endif
+    juce::OggVorbisAudioFormat ogg;
+    return encodedFrom(ogg, buffer);
+}
+
+// A FLAC stream with a Vorbis comment block holding `comment` right after its header.
+juce::MemoryBlock withFlacComment(const juce::MemoryBlock& flac, const std::string& comment)
+{
+    const auto* data = static_cast<const juce::uint8*>(flac.getData());
+    const size_t afterHeader = 4 + 4 + 34; // "fLaC", then STREAMINFO's block header and body
+    const bool headerWasLast = (data[4] & 0x80) != 0;
+    juce::MemoryOutputStream body;
+    body.writeInt(0); // no vendor text
+    body.writeInt(1);
+    body.writeInt(static_cast<int>(comment.size()));
+    body.write(comment.data(), comment.size());
+    juce::MemoryOutputStream out;
+    out.write(data, 4);
+    out.writeByte(static_cast<char>(data[4] & 0x7f));
+    out.write(data + 5, afterHeader - 5);
+    out.writeByte(static_cast<char>((headerWasLast ? 0x80 : 0) | 4));
+    const auto length = static_cast<juce::uint32>(body.getDataSize());
+    for (const int shift : {16, 8, 0})
+        out.writeByte(static_cast<char>((length >> shift) & 0xff));
+    out.write(body.getData(), body.getDataSize());
+    out.write(data + afterHeader, flac.getSize() - afterHeader);
+    return out.getMemoryBlock();
+}
+
+// The speakers a channel mask names, as the renderer's summary lists them.
+juce::String speakersOf(juce::uint32 mask)
+{
+    const char* const names[] = {"FL", "FR", "FC", "LFE", "BL",  "BR",  "FLC", "FRC", "BC",
+                                 "SL", "SR", "TC", "TFL", "TFC", "TFR", "TBL", "TBC", "TBR"};
+    juce::StringArray speakers;
+    for (int bit = 0; bit < 18; ++bit)
+        if ((mask >> bit) & 1u)
+            speakers.add(names[bit]);
+    return speakers.joinIntoString(" ");
+}
+
+float rmsOfDifference(const juce::AudioBuffer<float>& a, int channelOfA,
+                      const juce::AudioBuffer<float>& b, int channelOfB)
+{
+    double squares = 0.0;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        squares += std::pow(double(a.getSample(channelOfA, i)) - b.getSample(channelOfB, i), 2.0);
+    return static_cast<float>(std::sqrt(squares / a.getNumSamples()));
 }
 } // namespace
 
@@ -416,6 +549,8 @@ TEST_F(RenderTool, RendersGeneratedSignalsToFloatWavOfTheInputLength)
             EXPECT_EQ(reader->bitsPerSample, 32u);
             EXPECT_TRUE(reader->usesFloatingPointData);
             EXPECT_EQ(reader->lengthInSamples, 22050);
+            // The subs are in the third channel: its channel mask says FL FR LFE.
+            EXPECT_EQ(reader->metadataValues["ChannelMask"], "11");
             reader.reset();
             ASSERT_TRUE(out.deleteFile());
         }
@@ -433,6 +568,109 @@ TEST_F(RenderTool, RendersAnAudioFile)
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthInSamples, 30000);
     EXPECT_EQ(reader->numChannels, 2u);
+}
+
+// The subs go into the channel the file names its LFE: by a WAV file's channel mask, a FLAC file's
+// mask tag, or the order its format fixes for the count (Ogg Vorbis has the LFE last). A file of
+// more than two channels without one is refused. The layout used to follow the count alone: a
+// quad file got the subs in its rear right channel.
+TEST_F(RenderTool, PutsTheSubsIntoTheChannelTheFileNamesItsLFE)
+{
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto six = bassInEveryChannel(6, 48000);
+    const auto three = bassInEveryChannel(3, 48000);
+    const std::string maskTag = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        int lfe;                 // the output channel with the subs; -1: refused
+        const char* named;       // what the refusal says the file has
+        juce::uint32 outputMask; // of the rendered file
+        std::vector<int> from;   // the input channel of each output channel, when not the same
+    } cases[] = {
+        {"5.1.wav", pcmWav(six, 0x3f), 3, "", 0x3f, {}},
+        {"5.1 side.wav", pcmWav(six, 0x60f), 3, "", 0x60f, {}},
+        {"2.1.wav", pcmWav(three, 0xb), 2, "", 0xb, {}},
+        {"4.1 without centre.wav", pcmWav(bassInEveryChannel(5, 48000), 0x3b), 2, "", 0x3b, {}},
+        {"7.1.4.wav", pcmWav(bassInEveryChannel(12, 48000), 0x2d63f), 3, "", 0x2d63f, {}},
+        {"5.1 without a mask.wav", pcmWav(six, std::nullopt), 3, "", 0x3f, {}},
+        {"5.1.aiff", encodedFrom(aiff, six), 3, "", 0x3f, {}},
+        {"5.1.flac", encodedFrom(flac, six), 3, "", 0x3f, {}},
+        {"2.1.flac", withFlacComment(encodedFrom(flac, three), maskTag + "0x000B"), 2, "", 0xb, {}},
+        {"5.1.ogg", oggFrom(six), 3, "", 0x3f, {0, 2, 1, 5, 3, 4}},
+        {"quad.wav",
+         pcmWav(bassInEveryChannel(4, 48000), 0x33),
+         -1,
+         "FL FR BL BR (its WAV channel mask 0x33)",
+         0,
+         {}},
+        {"three without a mask.wav",
+         pcmWav(three, std::nullopt),
+         -1,
+         "FL FR FC (the standard order",
+         0,
+         {}},
+        {"no speakers.wav", pcmWav(six, 0), -1, "6 channels without speaker positions", 0, {}},
+        {"mask of six for eight.wav",
+         pcmWav(bassInEveryChannel(8, 48000), 0x3f),
+         -1,
+         "8 channels without speaker positions (its WAV channel mask 0x3F",
+         0,
+         {}},
+        {"quad.flac",
+         encodedFrom(flac, bassInEveryChannel(4, 48000)),
+         -1,
+         "FL FR BL BR (the standard order",
+         0,
+         {}},
+        {"6.0.flac",
+         withFlacComment(encodedFrom(flac, six), maskTag + "0x0137"),
+         -1,
+         "FL FR FC BL BR BC (its WAVEFORMATEXTENSIBLE_CHANNEL_MASK tag 0x137)",
+         0,
+         {}},
+    };
+    const juce::File out = folder.getChildFile("out.wav");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File in = folder.getChildFile(c.name);
+        ASSERT_TRUE(in.replaceWithData(c.bytes.getData(), c.bytes.getSize()));
+        const ToolRun run =
+            render({in.getFullPathName(), out.getFullPathName(), "--param", "sub_gain_dB_A=0",
+                    "--param", "sub_gain_dB_B=0", "--param", "sub_gain_dB_C=0"});
+        if (c.lfe < 0)
+        {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.output.contains("no LFE channel for the subs")) << run.output;
+            EXPECT_TRUE(run.output.contains(c.named)) << run.output;
+            EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line: " << run.output;
+            EXPECT_FALSE(out.exists());
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.output.contains(" channels (" + speakersOf(c.outputMask) + "),"))
+            << run.output;
+        const auto input = samplesOf(in);
+        const auto output = samplesOf(out);
+        ASSERT_EQ(output.getNumChannels(), input.getNumChannels());
+        ASSERT_EQ(output.getNumSamples(), input.getNumSamples());
+        EXPECT_EQ(openWav(out)->metadataValues["ChannelMask"].getLargeIntValue(), c.outputMask);
+        // Every other channel is the original, in the output's (WAV) order.
+        for (int k = 0; k < output.getNumChannels(); ++k)
+        {
+            const int source = c.from.empty() ? k : c.from[static_cast<size_t>(k)];
+            const float difference = rmsOfDifference(output, k, input, source);
+            if (k == c.lfe)
+                EXPECT_GT(difference, 0.01f) << "no subs in output channel " << k;
+            else
+                EXPECT_LT(difference, 1.0e-4f)
+                    << "output channel " << k << " is not input channel " << source;
+        }
+        ASSERT_TRUE(out.deleteFile());
+    }
 }
 
 TEST_F(RenderTool, BadInputGivesOneLineErrorAndNoOutputFile)
@@ -1207,4 +1445,15 @@ TEST_F(RenderTool, RefusesRepeatedOptionsAndNumbersThatAreNotPlainDecimals)
                       "sat_lowpass=.25e3"})
                   .exitCode,
               0);
+
+    // A generator's frequency is such a number too: these rendered 100, 100 and 64 Hz.
+    ASSERT_TRUE(juce::File(out).deleteFile());
+    for (const char* input : {"gen:sine:", "gen:sine: 100", "gen:sine:0x40"})
+    {
+        const ToolRun run = render({input, out});
+        EXPECT_EQ(run.exitCode, 2) << input;
+        EXPECT_TRUE(run.output.contains("gen:sine needs a frequency")) << run.output;
+        EXPECT_FALSE(juce::File(out).exists()) << input;
+    }
+    EXPECT_EQ(render({"gen:sine:+.55e2", out, "--seconds", "0.1"}).exitCode, 0);
 }

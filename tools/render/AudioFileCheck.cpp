@@ -263,12 +263,13 @@ std::string AudioFileCheck::aiffProblem(juce::InputStream& in)
 
 namespace
 {
-// A FLAC stream's header (STREAMINFO) and what the frames after it say.
+// A FLAC stream's header (STREAMINFO), its channel mask tag, and what the frames after it say.
 struct FlacScan
 {
     juce::InputStream& in;
     bool haveStreamInfo = false;
     unsigned int bits = 0, channels = 0, rate = 0;
+    std::optional<juce::uint32> channelMask = std::nullopt;
 };
 
 FLAC__StreamDecoderReadStatus flacRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* scan)
@@ -308,9 +309,33 @@ FLAC__StreamDecoderWriteStatus flacWrite(const FLAC__StreamDecoder*, const FLAC_
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+// The tag's value as the flac tool writes it ("0x" and hexadecimal digits); anything else names
+// no speakers.
+juce::uint32 channelMaskOf(const juce::String& value)
+{
+    const auto digits = value.substring(2);
+    if (!value.startsWithIgnoreCase("0x") || digits.isEmpty() || digits.length() > 8 ||
+        !digits.containsOnly("0123456789abcdefABCDEF"))
+        return 0;
+    return static_cast<juce::uint32>(digits.getHexValue64());
+}
+
 void flacMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
 {
     auto& scan = *static_cast<FlacScan*>(client);
+    if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT)
+    {
+        const auto& comments = metadata->data.vorbis_comment;
+        for (FLAC__uint32 i = 0; i < comments.num_comments && !scan.channelMask; ++i)
+        {
+            const auto& comment = comments.comments[i];
+            const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(comment.entry),
+                                                     static_cast<int>(comment.length));
+            if (text.upToFirstOccurrenceOf("=", false, false)
+                    .equalsIgnoreCase("WAVEFORMATEXTENSIBLE_CHANNEL_MASK"))
+                scan.channelMask = channelMaskOf(text.fromFirstOccurrenceOf("=", false, false));
+        }
+    }
     if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
         return;
     scan.haveStreamInfo = true;
@@ -325,6 +350,22 @@ struct FlacDecoderDeleter
 {
     void operator()(FLAC__StreamDecoder* decoder) const { FLAC__stream_decoder_delete(decoder); }
 };
+using FlacDecoder = std::unique_ptr<FLAC__StreamDecoder, FlacDecoderDeleter>;
+
+// A decoder past the stream's metadata, which is in `scan`; none when it is no FLAC stream.
+FlacDecoder readFlacMetadata(FlacScan& scan)
+{
+    FlacDecoder decoder(FLAC__stream_decoder_new());
+    if (decoder == nullptr)
+        return nullptr;
+    FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (FLAC__stream_decoder_init_stream(decoder.get(), flacRead, flacSeek, flacTell, flacLength,
+                                         flacAtEnd, flacWrite, flacMetadata, flacError,
+                                         &scan) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        !FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) || !scan.haveStreamInfo)
+        return nullptr;
+    return decoder;
+}
 
 size_t oggRead(void* destination, size_t size, size_t count, void* stream)
 {
@@ -353,13 +394,8 @@ std::string AudioFileCheck::flacProblem(juce::InputStream& in)
 {
     const PositionKept kept(in);
     FlacScan scan{in};
-    const std::unique_ptr<FLAC__StreamDecoder, FlacDecoderDeleter> decoder(FLAC__stream_decoder_new());
-    if (decoder == nullptr
-        || FLAC__stream_decoder_init_stream(decoder.get(), flacRead, flacSeek, flacTell, flacLength, flacAtEnd,
-                                            flacWrite, flacMetadata, flacError, &scan)
-               != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        return {};
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) || !scan.haveStreamInfo)
+    const auto decoder = readFlacMetadata(scan);
+    if (decoder == nullptr)
         return {};
 
     // JUCE's reader scales every frame's samples by the header's sample size and lays them out by
@@ -379,6 +415,13 @@ std::string AudioFileCheck::flacProblem(juce::InputStream& in)
             return "damaged FLAC file (a frame's sample size, channels or rate differ from its header)";
     }
     return {};
+}
+
+std::optional<juce::uint32> AudioFileCheck::flacChannelMask(juce::InputStream& in)
+{
+    const PositionKept kept(in);
+    FlacScan scan{in};
+    return readFlacMetadata(scan) != nullptr ? scan.channelMask : std::nullopt;
 }
 
 std::string AudioFileCheck::oggProblem(juce::InputStream& in)

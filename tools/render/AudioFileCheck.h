@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <string>
 
 namespace zv::corvane::tools
@@ -20,6 +21,10 @@ public:
     // Reads every frame header (no samples are decoded).
     static std::string flacProblem(juce::InputStream& in);
     static std::string oggProblem(juce::InputStream& in);
+
+    // A FLAC file's WAVEFORMATEXTENSIBLE_CHANNEL_MASK tag, which the flac tool writes when the
+    // file's channels are not in the FLAC order for their count; JUCE's reader does not read it.
+    static std::optional<juce::uint32> flacChannelMask(juce::InputStream& in);
 
     AudioFileCheck() = delete;
 };

@@ -184,6 +184,7 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
     auto* watched = new WatchedStream<StreamWatch>(std::move(stream), *input->watch);
     std::unique_ptr<juce::InputStream> owner(watched);
     const auto start = watched->getPosition();
+    std::optional<juce::uint32> flacChannelMask;
     for (const auto& candidate : formats)
     {
         watched->setPosition(start);
@@ -193,6 +194,8 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
             error = problem + ": " + inQuotes(name);
             return nullptr;
         }
+        if (candidate.format == &flac)
+            flacChannelMask = AudioFileCheck::flacChannelMask(*watched);
         input->reader.reset(candidate.format->createReaderFor(watched, false));
         if (input->reader != nullptr)
         {
@@ -228,6 +231,27 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
         return nullptr;
     }
 
+    const int channels = static_cast<int>(reader->numChannels);
+    const auto& metadata = reader->metadataValues;
+    if (format == wav.getFormatName())
+        input->order =
+            metadata.containsKey("ChannelMask")
+                ? ChannelOrder::fromWavMask(
+                      static_cast<juce::uint32>(metadata["ChannelMask"].getLargeIntValue()),
+                      channels, name, "its WAV channel mask")
+                : ChannelOrder::standard(channels, name, "WAV file without a channel mask");
+    else if (format == flac.getFormatName())
+        input->order = flacChannelMask
+                           ? ChannelOrder::fromWavMask(*flacChannelMask, channels, name,
+                                                       "its WAVEFORMATEXTENSIBLE_CHANNEL_MASK tag")
+                           : ChannelOrder::standard(channels, name, "FLAC file");
+    else if (format == ogg.getFormatName())
+        input->order = ChannelOrder::vorbis(channels, name);
+    else // JUCE's reader reads no AIFF channel layout.
+        input->order = ChannelOrder::standard(channels, name, "AIFF file");
+    for (int c = 0; c < channels; ++c)
+        input->positions.push_back(input->order->position(c));
+
     // Reading the header may reach the end of the file legitimately; reading samples may not.
     input->watch->armed = true;
     return input;
@@ -246,6 +270,11 @@ double AudioFileInput::sampleRate() const
 std::int64_t AudioFileInput::lengthInSamples() const
 {
     return reader->lengthInSamples;
+}
+
+const ChannelOrder& AudioFileInput::channelOrder() const
+{
+    return *order;
 }
 
 juce::String AudioFileInput::formatName() const
@@ -267,7 +296,10 @@ bool AudioFileInput::read(juce::AudioBuffer<float>& block, int numSamples, std::
         return false;
     }
     watch->ranDry = false;
-    const bool ok = reader->read(&block, 0, numSamples, position, true, true);
+    float* destinations[maxChannels + 1] = {};
+    for (int c = 0; c < numChannels(); ++c)
+        destinations[c] = block.getWritePointer(positions[static_cast<std::size_t>(c)]);
+    const bool ok = reader->read(destinations, numChannels(), position, numSamples);
     position += numSamples;
     // The readers pad what is missing with zeros: that would render silence for a length the
     // file never had. A decoder of a compressed file may read past the last frame once, while

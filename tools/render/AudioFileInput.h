@@ -8,7 +8,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace zv::corvane::tools
 {
@@ -29,6 +31,9 @@ public:
     int numChannels() const override;
     double sampleRate() const override;
     std::int64_t lengthInSamples() const override;
+    // A WAV file's channel mask, or a FLAC file's channel mask tag, where it has one; otherwise
+    // the order its format fixes for the channel count (see ChannelOrder).
+    const ChannelOrder& channelOrder() const override;
     // Fails with "truncated" as soon as the file runs out before its header's length.
     bool read(juce::AudioBuffer<float>& block, int numSamples, std::string& error) override;
 
@@ -50,6 +55,9 @@ private:
 
     std::unique_ptr<StreamWatch> watch;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    std::optional<ChannelOrder> order;
+    // Where each of the file's channels goes in a block.
+    std::vector<int> positions;
     bool byteExact = false; // WAV and AIFF: every frame is read with exactly its bytes
     bool ranDryBefore = false;
     std::int64_t position = 0;

@@ -213,8 +213,9 @@ FloatWavOutput::~FloatWavOutput()
     discard();
 }
 
-std::unique_ptr<FloatWavOutput> FloatWavOutput::create(const std::string& path, const std::vector<KeptFile>& kept,
-                                                       double sampleRate, int channels, std::string& error)
+std::unique_ptr<FloatWavOutput>
+FloatWavOutput::create(const std::string& path, const std::vector<KeptFile>& kept,
+                       double sampleRate, const juce::AudioChannelSet& layout, std::string& error)
 {
     if (!checkTarget(path, kept, error))
         return nullptr;
@@ -225,7 +226,7 @@ std::unique_ptr<FloatWavOutput> FloatWavOutput::create(const std::string& path, 
         return nullptr;
     auto stream = std::make_unique<CheckedFileStream>(output->descriptor, output->writeFailure);
     juce::WavAudioFormat wav;
-    output->writer.reset(wav.createWriterFor(stream.get(), sampleRate, static_cast<unsigned int>(channels), 32, {}, 0));
+    output->writer.reset(wav.createWriterFor(stream.get(), sampleRate, layout, 32, {}, 0));
     if (output->writer == nullptr)
     {
         error = "cannot create a WAV writer for " + inQuotes(path);

@@ -24,10 +24,12 @@ public:
 
     // Nothing, with a one-line message in `error`, unless the target is a regular file or a new
     // name in an existing folder, and none of the kept files. Paths go to the system as given.
+    // From three channels on the file's channel mask names the layout's speakers.
     // From here until commit or destruction, SIGINT, SIGTERM and SIGHUP remove the temporary
     // file before the process ends with them.
-    static std::unique_ptr<FloatWavOutput> create(const std::string& path, const std::vector<KeptFile>& kept,
-                                                  double sampleRate, int channels, std::string& error);
+    static std::unique_ptr<FloatWavOutput>
+    create(const std::string& path, const std::vector<KeptFile>& kept, double sampleRate,
+           const juce::AudioChannelSet& layout, std::string& error);
     // The target checks alone.
     static bool checkTarget(const std::string& path, const std::vector<KeptFile>& kept, std::string& error);
 

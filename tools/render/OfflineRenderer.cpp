@@ -16,39 +16,6 @@ namespace zv::corvane::tools
 {
 namespace product = zv::xq::corvane::v1;
 
-juce::AudioChannelSet OfflineRenderer::layoutFor(int channels)
-{
-    using Set = juce::AudioChannelSet;
-    switch (channels)
-    {
-    case 1:
-        return Set::mono();
-    case 2:
-        return Set::stereo();
-    case 3:
-        return Set::channelSetWithChannels({Set::left, Set::right, Set::LFE});
-    case 4:
-        return Set::channelSetWithChannels({Set::left, Set::right, Set::centre, Set::LFE});
-    case 5:
-        return Set::channelSetWithChannels({Set::left, Set::right, Set::centre, Set::LFE, Set::centreSurround});
-    case 6:
-        return Set::create5point1();
-    case 7:
-        return Set::create6point1();
-    case 8:
-        return Set::create7point1();
-    default:
-        break;
-    }
-    if (channels < 1 || channels > 16)
-        return Set::disabled();
-    // Larger files: 7.1 followed by discrete channels.
-    Set set = Set::create7point1();
-    for (int i = 8; i < channels; ++i)
-        set.addChannel(static_cast<Set::ChannelType>(Set::discreteChannel0 + i));
-    return set;
-}
-
 bool OfflineRenderer::isSupportedRate(double sampleRate)
 {
     // Compared as a double first: a header's rate may be anything, infinity included.
@@ -118,12 +85,8 @@ std::optional<RenderResult> OfflineRenderer::render(SampleSource& input, const R
         error = unsupportedRateMessage(sampleRate);
         return std::nullopt;
     }
-    const auto layout = layoutFor(channels);
-    if (layout.isDisabled())
-    {
-        error = std::to_string(channels) + " channels; at most 16 are supported";
-        return std::nullopt;
-    }
+    const auto& order = input.channelOrder();
+    const auto layout = order.layout();
 
     product::CorvaneProcessor processor;
     juce::AudioProcessor::BusesLayout buses;
@@ -131,7 +94,10 @@ std::optional<RenderResult> OfflineRenderer::render(SampleSource& input, const R
     buses.outputBuses.add(layout);
     if (!processor.setBusesLayout(buses))
     {
-        error = std::to_string(channels) + " channels: no channel layout the plug-in accepts";
+        error = layout.size() > 2 && layout.getChannelIndexForType(juce::AudioChannelSet::LFE) < 0
+                    ? "no LFE channel for the subs: " + order.description() +
+                          "; more than two channels need one"
+                    : order.description() + ": a layout the plug-in does not accept";
         return std::nullopt;
     }
 

@@ -33,20 +33,16 @@ public:
     // In the options' block size; time-aligned unless `raw`: the latency is trimmed from the front
     // and the tail flushed, so the output has the input's length either way. Before the first
     // block the options' preset is loaded, then the parameters given on the command line are set;
-    // `bypass` processes every block as the host's bypass does. Nothing, with a message, when the
-    // preset is refused, the plug-in cannot run at this rate and channel count, or the input or
-    // the output fails part-way.
+    // `bypass` processes every block as the host's bypass does. The plug-in runs in the layout
+    // the input names (ChannelOrder). Nothing, with a message, when the preset is refused, the
+    // plug-in cannot run at this rate or in this layout (more than two channels and none of them
+    // the LFE), or the input or the output fails part-way.
     static std::optional<RenderResult> render(SampleSource& input, const RenderOptions& options,
                                               FloatWavOutput& output, std::string& error);
 
     // The plug-in's rate rule: 44.1 or 48 kHz times a power of two, at most 768 kHz.
     static bool isSupportedRate(double sampleRate);
     static std::string unsupportedRateMessage(double sampleRate);
-
-    // The layout a file of `channels` channels is played in: mono, stereo, and from three channels
-    // on the surround layout of that size with its LFE where a WAV file keeps it (after left, right
-    // and, from four channels, centre). A disabled set when there is none.
-    static juce::AudioChannelSet layoutFor(int channels);
 };
 
 } // namespace zv::corvane::tools

@@ -3,7 +3,6 @@
 #include "core/PlainDecimal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +21,11 @@ namespace
 bool parse_number(const std::string& text, double& value)
 {
     // strtod alone would take hexadecimal, "inf", "nan" and leading blanks.
-    if (!zv::xq::isPlainDecimal(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite(value);
+    const auto number = zv::xq::plainDecimalValue(
+        juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    if (number)
+        value = *number;
+    return number.has_value();
 }
 
 bool parse_integer(const std::string& text, long min, long max, int& value)

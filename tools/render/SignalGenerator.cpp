@@ -1,9 +1,9 @@
 #include "render/SignalGenerator.h"
 
+#include "core/PlainDecimal.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 namespace zv::corvane::tools
 {
@@ -20,7 +20,8 @@ bool SignalGenerator::isGeneratorName(const std::string& input)
 
 SignalGenerator::SignalGenerator(Kind kind_, double rate_, int channels_, std::int64_t length_,
                                  double frequency_)
-    : kind(kind_), rate(rate_), channels(channels_), length(length_), frequency(frequency_)
+    : kind(kind_), rate(rate_), channels(channels_), length(length_), frequency(frequency_),
+      order(ChannelOrder::generated(channels_))
 {
 }
 
@@ -53,14 +54,15 @@ std::unique_ptr<SignalGenerator> SignalGenerator::create(const std::string& inpu
     if (kind == "sine" || kind.rfind("sine:", 0) == 0)
     {
         double frequency = 100.0;
-        if (kind.size() > 5)
+        if (kind != "sine")
         {
+            // Read as every number of the command line is: "gen:sine:", "gen:sine: 100" and
+            // "gen:sine:0x40" name no frequency.
             const std::string text = kind.substr(5);
-            char* end = nullptr;
-            errno = 0;
-            frequency = std::strtod(text.c_str(), &end);
-            if (errno != 0 || end == nullptr || *end != '\0' || !(frequency > 0.0)
-                || frequency >= sampleRate / 2.0)
+            const auto value = zv::xq::plainDecimalValue(
+                juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+            frequency = value.value_or(0.0);
+            if (!(frequency > 0.0) || frequency >= sampleRate / 2.0)
             {
                 error = "gen:sine needs a frequency above 0 and below half the sample rate, not '"
                         + text + "'";

@@ -23,6 +23,7 @@ public:
     int numChannels() const override { return channels; }
     double sampleRate() const override { return rate; }
     std::int64_t lengthInSamples() const override { return length; }
+    const ChannelOrder& channelOrder() const override { return order; }
     bool read(juce::AudioBuffer<float>& block, int numSamples, std::string& error) override;
 
 private:
@@ -47,6 +48,7 @@ private:
     int channels;
     std::int64_t length;
     double frequency;
+    ChannelOrder order;
     std::int64_t position = 0;
 };
 

@@ -87,7 +87,8 @@ int main(int argc, char** argv)
         kept.push_back({inputFile, "input"});
     if (!options->preset.empty())
         kept.push_back({options->preset, "preset"});
-    auto output = FloatWavOutput::create(options->output, kept, input->sampleRate(), input->numChannels(), error);
+    auto output = FloatWavOutput::create(options->output, kept, input->sampleRate(),
+                                         input->channelOrder().layout(), error);
     if (output == nullptr)
         return fail(error);
     const auto rendered = OfflineRenderer::render(*input, *options, *output, error);
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
 
     const int channels = input->numChannels();
     std::cout << "rendered " << options->input << " -> " << options->output << "\n"
-              << "  rate " << input->sampleRate() << " Hz, " << channels << " channels, "
+              << "  rate " << input->sampleRate() << " Hz, " << channels << " channels"
+              << (channels > 2 ? " (" + input->channelOrder().layoutNames() + ")" : "") << ", "
               << rendered->samples << " samples, block " << options->block_size << "\n"
               << "  latency " << rendered->latency << " samples ("
               << (options->raw ? "kept" : "trimmed, output time-aligned") << ")\n"
