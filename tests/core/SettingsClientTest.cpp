@@ -142,6 +142,9 @@ TEST_F(Settings, UnreadableOrUnwritableFilesDoNotLoseTheSession)
 TEST_F(Settings, OnlyRegularFilesOfBoundedSizeAreRead)
 {
     const auto userFile = configFolder().getChildFile("corvane1plugin.settings");
+    // A stored folder is used only when it is a real, writable one.
+    const auto stored = home.getFolder().getChildFile("Stored").getFullPathName();
+    ASSERT_TRUE(juce::File(stored).createDirectory());
     const auto settingsWith = [](const juce::String& folder, std::int64_t size)
     {
         juce::String text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
@@ -153,12 +156,12 @@ TEST_F(Settings, OnlyRegularFilesOfBoundedSizeAreRead)
     const auto sized = [&](std::int64_t size)
     {
         return [&, size]
-        { return userFile.replaceWithText(settingsWith("/stored", size), false, false, nullptr); };
+        { return userFile.replaceWithText(settingsWith(stored, size), false, false, nullptr); };
     };
     const auto link = [&]
     {
         const auto target = home.getFolder().getChildFile("elsewhere.settings");
-        return target.replaceWithText(settingsWith("/stored", 200), false, false, nullptr) &&
+        return target.replaceWithText(settingsWith(stored, 200), false, false, nullptr) &&
                target.createSymbolicLink(userFile, true);
     };
 
@@ -197,7 +200,7 @@ TEST_F(Settings, OnlyRegularFilesOfBoundedSizeAreRead)
                     writer >= 0)
                     ::close(writer);
         }
-        EXPECT_EQ(asked.get(), c.read ? juce::String("/stored") : defaultFolder);
+        EXPECT_EQ(asked.get(), c.read ? stored : defaultFolder);
 
         // A refused file is never written over: what a change stores stays in memory.
         const auto folder = home.getFolder().getChildFile("Chosen");
