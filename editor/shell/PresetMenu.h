@@ -66,6 +66,8 @@ public:
     bool canStep(int direction) const;
 
     juce::File getPresetFolder() const;
+    // The file a preset is saved to: the chosen one with ".zvp" added unless its name ends so.
+    static juce::File withPresetExtension(const juce::File& chosen);
     // Why a folder cannot be the preset folder (the home folder, "/", one that cannot be
     // written), or empty when it can.
     static juce::String whyNotAPresetFolder(const juce::File& folder);
@@ -94,6 +96,7 @@ private:
     void saveAs();
     void saveChosenFile(const juce::File& chosen);
     void setPresetFolderFromChooser();
+    void restoreFactoryPresets();
     void step(int direction);
 
     IPlugin& plugin;
