@@ -87,6 +87,17 @@ void EditorConstrainer::limitToDisplay(bool fromWindowPosition)
     if (const auto space = spaceOnDisplay(fromWindowPosition))
         maximumWidth = juce::jlimit(minimumWidth, maximumWidth,
                                     widthInside(space->getWidth(), space->getHeight()));
+    setWidthLimits(minimumWidth, maximumWidth);
+}
+
+void EditorConstrainer::useDesignLimits()
+{
+    setWidthLimits(static_cast<int>(2.0f * designWidth / 3.0f),
+                   static_cast<int>(2.0f * designWidth));
+}
+
+void EditorConstrainer::setWidthLimits(int minimumWidth, int maximumWidth)
+{
     setSizeLimits(minimumWidth, heightFor(minimumWidth), maximumWidth, heightFor(maximumWidth));
 }
 
@@ -96,14 +107,24 @@ void EditorConstrainer::checkBounds(juce::Rectangle<int>& bounds,
                                     bool isStretchingLeft, bool isStretchingBottom,
                                     bool isStretchingRight)
 {
-    limitToDisplay(true);
     if (editor.resizableCorner != nullptr && editor.resizableCorner->isMouseButtonDown())
     {
+        limitToDisplay(true);
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits,
                                                       isStretchingTop, isStretchingLeft,
                                                       isStretchingBottom, isStretchingRight);
         return;
     }
+
+    // The editor's parent fitting it into an area of its own (JUCE then passes the parent's bounds
+    // as the limits) has been fitted to the display already. It does so while its window is being
+    // resized, when the editor's old size no longer tells what the window adds around it: the
+    // display's limit would take that for less room and leave part of the window empty.
+    const auto* parent = editor.getParentComponent();
+    if (parent != nullptr && limits == parent->getLocalBounds())
+        useDesignLimits();
+    else
+        limitToDisplay(true);
     const auto size = sizeInside(bounds.getWidth(), bounds.getHeight());
     bounds.setSize(size.getWidth(), size.getHeight());
 }

@@ -32,6 +32,8 @@ public:
 
     // Twice the design size, or less where the display holds less (never below two thirds).
     void limitToDisplay(bool fromWindowPosition);
+    // Two thirds to twice the design size, whatever the display.
+    void useDesignLimits();
 
     // A drag of the editor's own corner keeps JUCE's way of following the mouse; any other
     // request (a host's area, setBoundsConstrained) is filled inside. Both stay on the display.
@@ -43,6 +45,7 @@ public:
     int heightFor(int width) const;
 
 private:
+    void setWidthLimits(int minimumWidth, int maximumWidth);
     // The largest width whose height fits the area, in the design proportions, without limits.
     int widthInside(int width, int height) const;
 
