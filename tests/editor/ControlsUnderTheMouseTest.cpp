@@ -120,7 +120,7 @@ TEST_F(ControlsUnderTheMouseInAPanel, DoubleClickThatOpensAnEditorSelectsTheWhol
         // Typing replaces the whole value.
         editor->insertTextAtCaret("-6");
         editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
         EXPECT_FALSE(target.isBeingEdited());
         EXPECT_NEAR(parameter(key).get(), -6.0f, 1.0e-4f);
     }
@@ -147,9 +147,9 @@ TEST_F(ControlsUnderTheMouseInAPanel, TextTypedInAValueBoxNeverReachesTheFaderUn
         box.getCurrentTextEditor()->insertTextAtCaret(c.typed);
 
         mouse.wheel(at(*fader, {31.0f, 120.0f}), -x11Notch);
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
         mouse.click(at(*fader, {31.0f, 120.0f}));
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
 
         EXPECT_FALSE(box.isBeingEdited());
         EXPECT_NEAR(parameter(subGainA).get(), c.expected, 1.0e-4f);

@@ -385,7 +385,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
         HostRecorder host;
         processor.addListener(&host);
         auto& e = open();
-        pumpUntil([] { return false; }, 100);
+        ASSERT_TRUE(runPostedMessages());
         for (int column = 0; column < 5; ++column)
         {
             SCOPED_TRACE(column);
@@ -396,7 +396,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
 
         // Host automation of a mute parameter holds while the window is open, and shows.
         processor.parameterMap.at(23)->setValueNotifyingHost(1.0f);
-        pumpUntil([] { return false; }, 50);
+        ASSERT_TRUE(runPostedMessages());
         EXPECT_EQ(muteParameter(2), 1.0f);
         EXPECT_TRUE(e.muteButtons[2]->getToggleState());
         processor.parameterMap.at(23)->setValueNotifyingHost(before[2]);
@@ -498,7 +498,7 @@ TEST_F(CorvaneEditorTest, CtrlClickWithoutMovementTogglesTheLinkCtrlDragStaysFin
         if (move)
             e.mouseDrag(zv::test::mouseAt(c, to, at, pressed, true));
         e.mouseUp(zv::test::mouseAt(c, to, at, ctrlKey, move));
-        zv::test::ShellFixture::pumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(runPostedMessages()) << "the link button's click";
     };
 
     press(fader, at, false);

@@ -3,6 +3,7 @@
 // threads, the layout and the information menu; and snapshots of it for a person to look at.
 #include "editor/shell/MainMenuBar.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/MessageLoop.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
 #include "tests/editor/SilentUpdateList.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -23,9 +24,15 @@ juce::String localTimeText(std::time_t time)
     return text;
 }
 
-void runMessages(int milliseconds = 30)
+void runMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Everything posted so far (the bar's queued refreshes, answers from other threads) has run.
+void runPostedMessages()
+{
+    EXPECT_TRUE(zv::test::runPostedMessages());
 }
 
 class MainMenuBarTest : public zv::test::EditorFixture
@@ -137,7 +144,7 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
          {Case{"Sub/b.zvp", false, true}, Case{"a.zvp", true, true}, Case{"b.zvp", true, false}})
     {
         load(c.current);
-        runMessages(); // the load's refresh is asynchronous
+        runPostedMessages(); // the load's refresh is asynchronous
         EXPECT_EQ(bar->presetPrevButton.isEnabled(), c.previous) << c.current;
         EXPECT_EQ(bar->presetNextButton.isEnabled(), c.next) << c.current;
     }
@@ -267,7 +274,7 @@ TEST_F(HostThreadRefresh, CallsWithoutTheMessageThreadAreQueuedAndCoalesced)
         })
         .join();
     EXPECT_EQ(refreshes.load(), 0);
-    runMessages();
+    runPostedMessages();
     EXPECT_EQ(refreshes.load(), 1);
 
     bar.pluginStateFlagsChanged(); // on the message thread: at once
@@ -287,7 +294,7 @@ TEST_F(HostThreadRefresh, RestoredStateReachesTheBar)
     CountingBar bar(processor, refreshes, unsafe);
     ASSERT_EQ(bar.presetButton.getButtonText(), "Other");
     restoreOnHostThread(blob);
-    runMessages();
+    runPostedMessages();
     EXPECT_EQ(bar.presetButton.getButtonText(), "Warm");
     EXPECT_GT(refreshes.load(), 0);
     EXPECT_EQ(unsafe.load(), 0);
@@ -302,10 +309,10 @@ TEST_F(HostThreadRefresh, NothingReachesABarClosedMeanwhile)
     auto closing = std::make_unique<CountingBar>(processor, refreshes, unsafe);
     std::thread([&] { closing->pluginStateLoaded(); }).join();
     closing.reset();
-    runMessages();
+    runPostedMessages();
     // And host calls after the close reach no bar at all.
     restoreOnHostThread(blob);
-    runMessages();
+    runPostedMessages();
     EXPECT_EQ(refreshes.load(), 0);
 }
 
@@ -348,11 +355,12 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
             return zv::xq::UpdateCheck::Answer{c.fetchAnswer, false};
         };
         auto bar = makeBar(fetch);
-        for (int i = 0;
-             i < 100 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
-             ++i)
-            runMessages(10);
-        runMessages();
+        if (c.fetched)
+        {
+            EXPECT_TRUE(zv::test::pumpUntil(
+                [&] { return fetches > 0 && bar->updateButton.isVisible() == c.visible; }));
+        }
+        runPostedMessages();
         EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
         EXPECT_FALSE(onMessageThread.load());
         EXPECT_EQ(bar->updateButton.isVisible(), c.visible);
@@ -361,7 +369,7 @@ TEST_F(MainMenuBarTest, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
         // Opening the window again right away asks no server again.
         bar.reset();
         bar = makeBar(fetch);
-        runMessages();
+        runPostedMessages();
         EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
     }
 }
@@ -490,7 +498,7 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
 
         bar->abButton.onClick();
         processor.undoManager.dispatchPendingMessages();
-        runMessages();
+        runPostedMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;B");
         snapshot(stage, "header-bar-ab");
         bar->abCopyButton.onClick();
@@ -545,7 +553,7 @@ TEST_F(HeaderBarSnapshots, WritesTheOpenPresetMenu)
     ASSERT_EQ(stage.getNumChildComponents(), 2); // the bar and the menu
     snapshot(stage, "preset-menu-open");
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessages();
+    runPostedMessages();
 }
 
 } // namespace
