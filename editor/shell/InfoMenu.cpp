@@ -140,8 +140,8 @@ void InfoMenu::menuItemChosen(int result, InfoMenu* button)
         const auto address = item.url.toString(true);
         if (address.isNotEmpty())
         {
-            // The "file:" form makes JUCE hand the path to the desktop's opener as a document:
-            // a bare path to an executable file would be run instead.
+            // Always the "file:" form: the desktop's openers take it as a document, never as a
+            // program to run.
             if (address.startsWithIgnoreCase("file:"))
             {
                 if (button->openDocument)

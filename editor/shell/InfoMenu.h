@@ -41,8 +41,9 @@ public:
     // The button may be gone by the time an asynchronous menu answers.
     static void menuItemChosen(int result, InfoMenu* button);
 
-    // The address text handed to the system's opener, which runs it through a shell inside
-    // double quotes: the characters the shell still reads there are percent-encoded.
+    // The address text handed to the system's openers: JUCE runs a browser through a shell
+    // inside double quotes, and xdg-open is a shell script itself; the characters a shell still
+    // reads there are percent-encoded.
     static juce::String shellSafeAddress(const juce::String& address);
 
     // How documents and web pages are opened; tests replace them. Documents go to the desktop's

@@ -1,7 +1,7 @@
 // The information button's menu: entries, separators and ids as shown, and what choosing does;
 // documents that no program opens, with real programs standing in for the desktop's.
+#include "tests/editor/OnADisplay.h"
 #include "tests/editor/ShellFixture.h"
-#include "tests/hosted/VirtualDisplay.h"
 
 #include "editor/shell/DocumentOpener.h"
 #include "editor/shell/InfoMenu.h"
@@ -214,20 +214,10 @@ TEST_F(InfoMenuTest, DocumentOpenerTellsOnlyWhenNoProgramTookTheDocument)
 }
 
 // Where no program opens the manual, the user is told where it is, in a box whose path can be
-// copied. Alert windows need a display: ctest runs these under a virtual one.
-class InfoMenuOnADisplay : public InfoMenuFixture
+// copied.
+class InfoMenuOnADisplay : public zv::test::OnADisplay<InfoMenuFixture>
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "no display";
-        zv::test::installXErrorHandler();
-        zv::test::resetXErrorCount();
-    }
-
-    void TearDown() override { EXPECT_EQ(zv::test::xErrorCount(), 0); }
-
     std::unique_ptr<zv::xq::PluginEditor> editor = openEditor();
 };
 
