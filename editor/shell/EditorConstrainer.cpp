@@ -53,7 +53,9 @@ std::optional<juce::Rectangle<int>> EditorConstrainer::windowOnScreen() const
     return outer;
 }
 
-std::optional<juce::Rectangle<int>> EditorConstrainer::spaceOnDisplay(bool fromWindowPosition) const
+std::optional<juce::Rectangle<int>>
+EditorConstrainer::spaceOnDisplay(bool fromWindowPosition,
+                                  std::optional<juce::Rectangle<int>> editorOnScreen) const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto window = windowOnScreen();
@@ -75,29 +77,19 @@ std::optional<juce::Rectangle<int>> EditorConstrainer::spaceOnDisplay(bool fromW
         area = area.withLeft(juce::jlimit(area.getX(), area.getRight(), outer.getX()))
                    .withTop(juce::jlimit(area.getY(), area.getBottom(), outer.getY()));
     // Title bar, frame and whatever else the window holds besides the editor.
-    const auto own = editor.getScreenBounds();
+    const auto own = editorOnScreen.value_or(editor.getScreenBounds());
     return area.withSize(std::max(0, area.getWidth() - (outer.getWidth() - own.getWidth())),
                          std::max(0, area.getHeight() - (outer.getHeight() - own.getHeight())));
 }
 
-void EditorConstrainer::limitToDisplay(bool fromWindowPosition)
+void EditorConstrainer::limitToDisplay(bool fromWindowPosition,
+                                       std::optional<juce::Rectangle<int>> editorOnScreen)
 {
     const int minimumWidth = static_cast<int>(2.0f * designWidth / 3.0f);
     int maximumWidth = static_cast<int>(2.0f * designWidth);
-    if (const auto space = spaceOnDisplay(fromWindowPosition))
+    if (const auto space = spaceOnDisplay(fromWindowPosition, editorOnScreen))
         maximumWidth = juce::jlimit(minimumWidth, maximumWidth,
                                     widthInside(space->getWidth(), space->getHeight()));
-    setWidthLimits(minimumWidth, maximumWidth);
-}
-
-void EditorConstrainer::useDesignLimits()
-{
-    setWidthLimits(static_cast<int>(2.0f * designWidth / 3.0f),
-                   static_cast<int>(2.0f * designWidth));
-}
-
-void EditorConstrainer::setWidthLimits(int minimumWidth, int maximumWidth)
-{
     setSizeLimits(minimumWidth, heightFor(minimumWidth), maximumWidth, heightFor(maximumWidth));
 }
 
@@ -117,12 +109,12 @@ void EditorConstrainer::checkBounds(juce::Rectangle<int>& bounds,
     }
 
     // The editor's parent fitting it into an area of its own (JUCE then passes the parent's bounds
-    // as the limits) has been fitted to the display already. It does so while its window is being
-    // resized, when the editor's old size no longer tells what the window adds around it: the
-    // display's limit would take that for less room and leave part of the window empty.
+    // as the limits) does so while its window is being resized: the editor's old size no longer
+    // tells what the window adds around it, the area it is to fill does. Taken for less room, the
+    // display's limit would leave part of the window empty.
     const auto* parent = editor.getParentComponent();
     if (parent != nullptr && limits == parent->getLocalBounds())
-        useDesignLimits();
+        limitToDisplay(true, parent->localAreaToGlobal(bounds));
     else
         limitToDisplay(true);
     const auto size = sizeInside(bounds.getWidth(), bounds.getHeight());

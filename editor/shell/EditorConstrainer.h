@@ -27,13 +27,15 @@ public:
 
     // The display's usable area left for the editor (what the window adds around it taken off):
     // from the window's top-left as it stands, or the whole area when it may move. Nothing while
-    // the editor is on no display and none is known.
-    std::optional<juce::Rectangle<int>> spaceOnDisplay(bool fromWindowPosition) const;
+    // the editor is on no display and none is known. What the window adds is measured against
+    // editorOnScreen, the editor's screen bounds unless given.
+    std::optional<juce::Rectangle<int>>
+    spaceOnDisplay(bool fromWindowPosition,
+                   std::optional<juce::Rectangle<int>> editorOnScreen = std::nullopt) const;
 
     // Twice the design size, or less where the display holds less (never below two thirds).
-    void limitToDisplay(bool fromWindowPosition);
-    // Two thirds to twice the design size, whatever the display.
-    void useDesignLimits();
+    void limitToDisplay(bool fromWindowPosition,
+                        std::optional<juce::Rectangle<int>> editorOnScreen = std::nullopt);
 
     // A drag of the editor's own corner keeps JUCE's way of following the mouse; any other
     // request (a host's area, setBoundsConstrained) is filled inside. Both stay on the display.
@@ -45,7 +47,6 @@ public:
     int heightFor(int width) const;
 
 private:
-    void setWidthLimits(int minimumWidth, int maximumWidth);
     // The largest width whose height fits the area, in the design proportions, without limits.
     int widthInside(int width, int height) const;
 

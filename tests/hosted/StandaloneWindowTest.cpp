@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,26 @@ protected:
         return window;
     }
 
+    // The window once it is as expected (the program may take its time on a loaded machine: a
+    // pause in its work is no sign that it is done), then settled; or as it is after 30 s.
+    static std::optional<ScreenArea>
+    awaitWindow(const std::function<bool(const ScreenArea&)>& expected)
+    {
+        std::optional<ScreenArea> window;
+        for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(100ms))
+        {
+            window = zv::test::findTopLevelWindow("Corvane");
+            if (window && expected(*window))
+                break;
+        }
+        return settled(window);
+    }
+
+    bool reachesTheBottom(const ScreenArea& window) const
+    {
+        return window.y + window.height >= screenHeight - 2;
+    }
+
     bool onScreen(const ScreenArea& window) const
     {
         return window.x >= 0 && window.y >= 0 && window.x + window.width <= screenWidth &&
@@ -96,7 +117,9 @@ TEST_F(StandaloneWindow, AStoredWidthThatWouldNotFitOpensAtTheLargestThatDoes)
 {
     zv::xq::SettingsClient("Vandrell", "corvane", 1)
         .setValue("UIWidth", 1530, "settings", zv::xq::SettingsClient::allUsers);
-    const auto window = start();
+    ASSERT_TRUE(start().has_value());
+    // Made to fit once it shows.
+    const auto window = awaitWindow([&](const ScreenArea& w) { return onScreen(w); });
     ASSERT_TRUE(window.has_value());
     EXPECT_TRUE(onScreen(*window)) << describe(*window);
     EXPECT_GE(window->height, screenHeight - 2) << describe(*window);
@@ -113,10 +136,10 @@ TEST_F(StandaloneWindow, ADragOfItsCornerStopsAtTheDisplaysEdge)
     // The editor's own corner handle, just inside the window's thin border.
     const int cornerX = window->x + window->width - 8, cornerY = window->y + window->height - 8;
     zv::test::drag(cornerX, cornerY, screenWidth + 300, screenHeight + 300);
-    const auto dragged = settled(zv::test::findTopLevelWindow("Corvane"));
+    const auto dragged = awaitWindow([&](const ScreenArea& w) { return reachesTheBottom(w); });
     ASSERT_TRUE(dragged.has_value());
     EXPECT_TRUE(onScreen(*dragged)) << describe(*dragged);
-    EXPECT_GE(dragged->y + dragged->height, screenHeight - 2) << describe(*dragged);
+    EXPECT_TRUE(reachesTheBottom(*dragged)) << describe(*dragged);
     EXPECT_GT(dragged->width, window->width) << describe(*dragged);
 }
 
@@ -158,17 +181,17 @@ TEST_F(StandaloneWindowOnASmallScreen, ADragOfTheWindowsOwnCornerLeavesNoEmptyBa
         {
             // By its title bar, to one pixel below the display's top.
             zv::test::drag(window->x + 300, window->y + 13, 300, 14);
-            window = settled(zv::test::findTopLevelWindow("Corvane"));
+            window = awaitWindow([](const ScreenArea& w) { return w.x == 0 && w.y <= 1; });
             ASSERT_TRUE(window.has_value());
             ASSERT_LE(window->y, 1) << describe(*window);
         }
         // The pointer stops at the display's corner.
         zv::test::drag(window->x + window->width - 2, window->y + window->height - 2,
                        screenWidth - 1, screenHeight - 1);
-        const auto dragged = settled(zv::test::findTopLevelWindow("Corvane"));
+        const auto dragged = awaitWindow([&](const ScreenArea& w) { return reachesTheBottom(w); });
         ASSERT_TRUE(dragged.has_value());
         EXPECT_TRUE(onScreen(*dragged)) << describe(*dragged);
-        EXPECT_GE(dragged->y + dragged->height, screenHeight - 2) << describe(*dragged);
+        EXPECT_TRUE(reachesTheBottom(*dragged)) << describe(*dragged);
         EXPECT_EQ(emptyBands(*dragged), std::make_pair(0, 0)) << describe(*dragged);
         window = dragged;
     }
