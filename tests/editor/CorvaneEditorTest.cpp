@@ -385,7 +385,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
         HostRecorder host;
         processor.addListener(&host);
         auto& e = open();
-        ASSERT_TRUE(runPostedMessages());
+        EXPECT_TRUE(runPostedMessages());
         for (int column = 0; column < 5; ++column)
         {
             SCOPED_TRACE(column);
@@ -396,7 +396,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
 
         // Host automation of a mute parameter holds while the window is open, and shows.
         processor.parameterMap.at(23)->setValueNotifyingHost(1.0f);
-        ASSERT_TRUE(runPostedMessages());
+        EXPECT_TRUE(runPostedMessages());
         EXPECT_EQ(muteParameter(2), 1.0f);
         EXPECT_TRUE(e.muteButtons[2]->getToggleState());
         processor.parameterMap.at(23)->setValueNotifyingHost(before[2]);
@@ -566,7 +566,7 @@ TEST_F(CorvaneEditorTest, StillCtrlClickChangesNoValue)
             press(at + c.jitter);
             fader.mouseDoubleClick(zv::test::mouseAt(fader, at, at, pressed, false));
         }
-        ASSERT_TRUE(runPostedMessages()) << "the link buttons' clicks";
+        EXPECT_TRUE(runPostedMessages()) << "the link buttons' clicks";
         EXPECT_EQ(processor.linkWatcher->isLinked(3), c.doubleClick ? linked : !linked);
         EXPECT_EQ(gain.get(), c.from);
         EXPECT_EQ(linkedGain.get(), -100.0f);
