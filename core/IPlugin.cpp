@@ -405,12 +405,62 @@ juce::File IPlugin::getFactoryPresetFolder() const
         .getChildFile(stateType.toString().removeCharacters(" "));
 }
 
-void IPlugin::restoreFactoryPresets()
+std::vector<IPlugin::FactoryCopy> IPlugin::listFactoryCopies()
 {
+    std::vector<FactoryCopy> copies;
     const auto factory = getFactoryPresetFolder();
     const auto folder = getPresetFolder();
-    if (factory.isDirectory() && juce::File::isAbsolutePath(folder))
-        factory.copyDirectoryTo(juce::File(folder));
+    if (!factory.isDirectory() || !juce::File::isAbsolutePath(folder))
+        return copies;
+    for (const auto& source : factory.findChildFiles(juce::File::findFiles, true, "*",
+                                                     juce::File::FollowSymlinks::noCycles))
+    {
+        // Joined by hand: getChildFile reads a leading "~" as a home folder.
+        const juce::File target(folder.trimCharactersAtEnd("/") + "/" +
+                                source.getRelativePathFrom(factory));
+        const bool present = target.existsAsFile();
+        copies.push_back(
+            {source, target, present, present && !target.hasIdenticalContentTo(source)});
+    }
+    return copies;
+}
+
+int IPlugin::countFactoryPresetsReplacingChanges()
+{
+    const auto copies = listFactoryCopies();
+    return static_cast<int>(std::count_if(copies.begin(), copies.end(),
+                                          [](const FactoryCopy& copy) { return copy.changed; }));
+}
+
+void IPlugin::restoreFactoryPresets(bool replaceChanged)
+{
+    const auto current = findPresetFile(getPresetFolder(), getCurrentPresetName());
+    bool currentReplaced = false;
+    for (const auto& copy : listFactoryCopies())
+    {
+        // A file that already holds the factory content needs no write.
+        if ((copy.present && !copy.changed) || (copy.changed && !replaceChanged))
+            continue;
+        juce::MemoryBlock content;
+        if (copy.target.isDirectory() || !copy.source.loadFileAsData(content) ||
+            copy.target.getParentDirectory().createDirectory().failed() ||
+            !replaceFileWith(copy.target, content))
+            continue;
+        currentReplaced =
+            currentReplaced ||
+            (current != juce::File() && resolvedPath(copy.target) == current.getFullPathName());
+    }
+    if (!currentReplaced)
+        return;
+
+    // The state stays what the user hears; only what it is compared with changed.
+    auto reference = StateReader::readTree(current, stateType);
+    const StateLock::ScopedLock lock(stateLock);
+    if (reference.isValid())
+        reference.copyPropertiesFrom(valueTreeState.state, nullptr);
+    presetState = reference;
+    updatePresetModified();
+    pluginListeners.call([](Listener& listener) { listener.pluginStateFlagsChanged(); });
 }
 
 void IPlugin::copyStateToOther()

@@ -95,8 +95,13 @@ public:
     // bypass and the A/B slot stay. The file is outside input: one that is not a bounded,
     // complete tree of this product's type is refused (false) and changes nothing.
     bool loadPreset(const juce::String& path);
-    // Copies the factory presets into the preset folder, overwriting files of the same name.
-    void restoreFactoryPresets();
+    // How many factory presets would replace a file in the preset folder that holds something
+    // else: the user's own changes.
+    int countFactoryPresetsReplacingChanges();
+    // Copies the factory presets into the preset folder. A file that holds its factory content
+    // already stays as it is; one that holds anything else is replaced only with replaceChanged.
+    // Replacing the current preset's file makes "modified" compare with the new content.
+    void restoreFactoryPresets(bool replaceChanged = true);
     // The maker's installed data on this platform (the install prefix's data folder, then the
     // maker): the factory presets and the manual live in it.
     juce::File getMakerDataFolder() const;
@@ -215,6 +220,14 @@ private:
     // the preset's sound reads as unmodified again.
     void makePresetCurrent(const juce::File& presetFile, juce::ValueTree referenceState);
     void resetABComparison();
+    // Each factory preset with the file it would become in the preset folder.
+    struct FactoryCopy
+    {
+        juce::File source, target;
+        bool present; // the target exists as a file
+        bool changed; // and holds something else
+    };
+    std::vector<FactoryCopy> listFactoryCopies();
     void updatePresetModified();
     // The file of the tree's current preset; falls back to the default name in the tree when
     // there is none.

@@ -74,11 +74,28 @@ void ParameterSlider::mouseEnter(const juce::MouseEvent&)
     setMouseCursor(juce::MouseCursor::ParentCursor);
 }
 
+bool ParameterSlider::movedSincePress(const juce::MouseEvent& e)
+{
+    // By distance alone: JUCE's mouseWasDraggedSinceMouseDown is also true once a still press has
+    // been held for its long-press time.
+    return e.getDistanceFromDragStart() >= clickDistance;
+}
+
 void ParameterSlider::mouseDown(const juce::MouseEvent& e)
 {
     dragStart = lastDragPosition = e.position;
     dragTravel = {};
+    heldPress.reset();
+    if (waitsForMovement && waitsForMovement(e))
+    {
+        heldPress.emplace(e);
+        return;
+    }
+    press(e);
+}
 
+void ParameterSlider::press(const juce::MouseEvent& e)
+{
     if (getSliderStyle() == juce::Slider::TwoValueHorizontal)
     {
         const auto width = static_cast<float>(getWidth());
@@ -107,6 +124,15 @@ void ParameterSlider::mouseDown(const juce::MouseEvent& e)
 
 void ParameterSlider::mouseDrag(const juce::MouseEvent& e)
 {
+    if (heldPress)
+    {
+        if (!movedSincePress(e))
+            return;
+        const auto pressed = *heldPress;
+        heldPress.reset();
+        press(pressed);
+    }
+
     if (rangeDragActive)
     {
         const float d = juce::jlimit(-1.0f, 1.0f,
@@ -136,6 +162,12 @@ juce::MouseEvent ParameterSlider::withTravelSoFar(const juce::MouseEvent& e)
 
 void ParameterSlider::mouseUp(const juce::MouseEvent& e)
 {
+    // A still press never reached the slider: nothing of it to end.
+    if (heldPress)
+    {
+        heldPress.reset();
+        return;
+    }
     if (getSliderStyle() == juce::Slider::TwoValueHorizontal)
     {
         if (minParameter != nullptr)
@@ -145,6 +177,14 @@ void ParameterSlider::mouseUp(const juce::MouseEvent& e)
     }
     rangeDragActive = false;
     juce::Slider::mouseUp(e);
+}
+
+void ParameterSlider::mouseDoubleClick(const juce::MouseEvent& e)
+{
+    // Its second press was kept back too: it is two still presses, not a return to the default.
+    if (waitsForMovement && waitsForMovement(e))
+        return;
+    juce::Slider::mouseDoubleClick(e);
 }
 
 void ParameterSlider::mouseWheelMove(const juce::MouseEvent& e,

@@ -6,7 +6,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zv::xq
 {
@@ -22,9 +24,18 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    void mouseDoubleClick(const juce::MouseEvent& e) override;
     void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint(juce::Graphics& g) override;
     void resized() override;
+
+    // JUCE's own limit between a click and a drag, in pixels from the press.
+    static constexpr int clickDistance = 4;
+    static bool movedSincePress(const juce::MouseEvent& e);
+    // Asked at each press: true keeps the slider still until the pointer has moved a click's
+    // distance, so that a still press (and a double-click) can mean something else to whoever
+    // listens to it. The drag then counts from the press.
+    std::function<bool(const juce::MouseEvent&)> waitsForMovement;
 
     using juce::Slider::valueChanged;
     // The thumbs of a two-value slider, mirrored into their parameters.
@@ -39,6 +50,7 @@ public:
     juce::AudioParameterFloat* maxParameter = nullptr;
 
 private:
+    void press(const juce::MouseEvent& e);
     void updateDragSensitivity(const juce::MouseEvent& e);
     juce::MouseEvent withTravelSoFar(const juce::MouseEvent& e);
 
@@ -47,6 +59,8 @@ private:
     float maxAtDragStart = 0.0f;
     // The drag so far, in lengths of the range, each movement at the sensitivity it was made with.
     juce::Point<float> dragStart, lastDragPosition, dragTravel;
+    // A press kept back until the pointer moves.
+    std::optional<juce::MouseEvent> heldPress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ParameterSlider)
 };

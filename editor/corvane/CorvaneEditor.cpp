@@ -103,6 +103,11 @@ CorvaneEditor::CorvaneEditor(CorvaneProcessor& processor_)
     for (auto* fader : {&subGainFaderA, &subGainFaderB, &subGainFaderC, &satGainFader,
                         &originalGainFader, &outputGainFader})
         addAndMakeVisible(fader);
+    // Ctrl is both the link toggle and fine mode on a column's fader: a still Ctrl-press toggles
+    // the link (mouseUp below) and must not move any value.
+    for (int column = 0; column < 4; ++column)
+        columnFader(column).waitsForMovement = [](const juce::MouseEvent& e)
+        { return e.mods.isCtrlDown(); };
 
     for (int column = 0; column < numColumns; ++column)
     {
@@ -503,7 +508,7 @@ void CorvaneEditor::mouseDown(const juce::MouseEvent& e)
 void CorvaneEditor::mouseDrag(const juce::MouseEvent& e)
 {
     // Ctrl with movement is a fine drag, not a link toggle.
-    if (movedSincePress(e))
+    if (zv::xq::ParameterSlider::movedSincePress(e))
         pendingLinkToggleColumn = -1;
 
     auto* component = e.eventComponent;
@@ -522,15 +527,8 @@ void CorvaneEditor::mouseDrag(const juce::MouseEvent& e)
 void CorvaneEditor::mouseUp(const juce::MouseEvent& e)
 {
     const int column = std::exchange(pendingLinkToggleColumn, -1);
-    if (column >= 0 && !movedSincePress(e))
+    if (column >= 0 && !zv::xq::ParameterSlider::movedSincePress(e))
         linkButtons[column]->triggerClick();
-}
-
-// By distance alone: JUCE's mouseWasDraggedSinceMouseDown is also true once a still press has been
-// held for its long-press time. The limit is JUCE's own for a click.
-bool CorvaneEditor::movedSincePress(const juce::MouseEvent& e)
-{
-    return e.getDistanceFromDragStart() >= 4;
 }
 
 void CorvaneEditor::mouseExit(const juce::MouseEvent&)

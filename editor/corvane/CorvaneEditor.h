@@ -104,7 +104,6 @@ private:
     // On Linux Ctrl is both fine mode and the link toggle: a Ctrl-press on a column fader toggles
     // the link only when it is released without having moved, however long it was held.
     int pendingLinkToggleColumn = -1;
-    static bool movedSincePress(const juce::MouseEvent& e);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CorvaneEditor)
 };

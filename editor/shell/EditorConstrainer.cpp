@@ -53,7 +53,9 @@ std::optional<juce::Rectangle<int>> EditorConstrainer::windowOnScreen() const
     return outer;
 }
 
-std::optional<juce::Rectangle<int>> EditorConstrainer::spaceOnDisplay(bool fromWindowPosition) const
+std::optional<juce::Rectangle<int>>
+EditorConstrainer::spaceOnDisplay(bool fromWindowPosition,
+                                  std::optional<juce::Rectangle<int>> editorOnScreen) const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const auto window = windowOnScreen();
@@ -75,16 +77,17 @@ std::optional<juce::Rectangle<int>> EditorConstrainer::spaceOnDisplay(bool fromW
         area = area.withLeft(juce::jlimit(area.getX(), area.getRight(), outer.getX()))
                    .withTop(juce::jlimit(area.getY(), area.getBottom(), outer.getY()));
     // Title bar, frame and whatever else the window holds besides the editor.
-    const auto own = editor.getScreenBounds();
+    const auto own = editorOnScreen.value_or(editor.getScreenBounds());
     return area.withSize(std::max(0, area.getWidth() - (outer.getWidth() - own.getWidth())),
                          std::max(0, area.getHeight() - (outer.getHeight() - own.getHeight())));
 }
 
-void EditorConstrainer::limitToDisplay(bool fromWindowPosition)
+void EditorConstrainer::limitToDisplay(bool fromWindowPosition,
+                                       std::optional<juce::Rectangle<int>> editorOnScreen)
 {
     const int minimumWidth = static_cast<int>(2.0f * designWidth / 3.0f);
     int maximumWidth = static_cast<int>(2.0f * designWidth);
-    if (const auto space = spaceOnDisplay(fromWindowPosition))
+    if (const auto space = spaceOnDisplay(fromWindowPosition, editorOnScreen))
         maximumWidth = juce::jlimit(minimumWidth, maximumWidth,
                                     widthInside(space->getWidth(), space->getHeight()));
     setSizeLimits(minimumWidth, heightFor(minimumWidth), maximumWidth, heightFor(maximumWidth));
@@ -96,14 +99,24 @@ void EditorConstrainer::checkBounds(juce::Rectangle<int>& bounds,
                                     bool isStretchingLeft, bool isStretchingBottom,
                                     bool isStretchingRight)
 {
-    limitToDisplay(true);
     if (editor.resizableCorner != nullptr && editor.resizableCorner->isMouseButtonDown())
     {
+        limitToDisplay(true);
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previousBounds, limits,
                                                       isStretchingTop, isStretchingLeft,
                                                       isStretchingBottom, isStretchingRight);
         return;
     }
+
+    // The editor's parent fitting it into an area of its own (JUCE then passes the parent's bounds
+    // as the limits) does so while its window is being resized: the editor's old size no longer
+    // tells what the window adds around it, the area it is to fill does. Taken for less room, the
+    // display's limit would leave part of the window empty.
+    const auto* parent = editor.getParentComponent();
+    if (parent != nullptr && limits == parent->getLocalBounds())
+        limitToDisplay(true, parent->localAreaToGlobal(bounds));
+    else
+        limitToDisplay(true);
     const auto size = sizeInside(bounds.getWidth(), bounds.getHeight());
     bounds.setSize(size.getWidth(), size.getHeight());
 }

@@ -27,11 +27,15 @@ public:
 
     // The display's usable area left for the editor (what the window adds around it taken off):
     // from the window's top-left as it stands, or the whole area when it may move. Nothing while
-    // the editor is on no display and none is known.
-    std::optional<juce::Rectangle<int>> spaceOnDisplay(bool fromWindowPosition) const;
+    // the editor is on no display and none is known. What the window adds is measured against
+    // editorOnScreen, the editor's screen bounds unless given.
+    std::optional<juce::Rectangle<int>>
+    spaceOnDisplay(bool fromWindowPosition,
+                   std::optional<juce::Rectangle<int>> editorOnScreen = std::nullopt) const;
 
     // Twice the design size, or less where the display holds less (never below two thirds).
-    void limitToDisplay(bool fromWindowPosition);
+    void limitToDisplay(bool fromWindowPosition,
+                        std::optional<juce::Rectangle<int>> editorOnScreen = std::nullopt);
 
     // A drag of the editor's own corner keeps JUCE's way of following the mouse; any other
     // request (a host's area, setBoundsConstrained) is filled inside. Both stay on the display.

@@ -5,9 +5,72 @@ namespace zv::xq
 
 InfoMenu::InfoMenu(juce::Component* menuParent_) : menuParent(menuParent_)
 {
-    openDocument = [](const juce::String& document) { juce::Process::openDocument(document, {}); };
+    openDocument = [this](const juce::String& document)
+    {
+        documentOpener.open(document,
+                            [document, button = SafePointer<InfoMenu>(this)]
+                            {
+                                if (button != nullptr)
+                                    button->showLocationOf(document);
+                            });
+    };
     openInBrowser = [](const juce::URL& address)
     { juce::URL(shellSafeAddress(address.toString(true))).launchInDefaultBrowser(); };
+}
+
+InfoMenu::~InfoMenu()
+{
+    // The box is the editor's: it must not outlive the plug-in's code.
+    delete locationBox.getComponent();
+}
+
+namespace
+{
+// JUCE gives a text box four fifths of the box's width, and widens the box to five fourths of a
+// custom component's width: an empty one as wide as the path shows the path whole, as far as the
+// screen allows.
+class LocationBox : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+    juce::Component pathWidth;
+};
+} // namespace
+
+std::unique_ptr<juce::AlertWindow> InfoMenu::createLocationBox(const juce::String& document)
+{
+    const auto file = juce::URL(document).getLocalFile();
+    const bool exists = file.existsAsFile();
+    auto box = std::make_unique<LocationBox>(
+        TRANS("Cannot open \"NAME\"").replace("NAME", file.getFileName()),
+        exists ? TRANS("No program on this computer opened it. You find it here:")
+               : TRANS("It is not installed. It belongs here:"),
+        juce::MessageBoxIconType::WarningIcon);
+    box->addTextEditor("path", file.getFullPathName());
+    if (auto* path = box->getTextEditor("path"))
+    {
+        path->setReadOnly(true);
+        path->setCaretVisible(true);
+        path->selectAll();
+        box->pathWidth.setSize(path->getFont().getStringWidth(path->getText()) + 16, 0);
+        box->addCustomComponent(&box->pathWidth);
+    }
+    box->addButton(TRANS("OK"), 1, juce::KeyPress(juce::KeyPress::returnKey),
+                   juce::KeyPress(juce::KeyPress::escapeKey));
+    return box;
+}
+
+void InfoMenu::showLocationOf(const juce::String& document)
+{
+    delete locationBox.getComponent();
+    auto* box = createLocationBox(document).release();
+    locationBox = box;
+    box->enterModalState(true, nullptr, true);
+    if (auto* path = box->getTextEditor("path"))
+    {
+        path->grabKeyboardFocus();
+        path->selectAll();
+    }
 }
 
 void InfoMenu::setCaption(const juce::String& newCaption)
@@ -77,8 +140,8 @@ void InfoMenu::menuItemChosen(int result, InfoMenu* button)
         const auto address = item.url.toString(true);
         if (address.isNotEmpty())
         {
-            // The "file:" form makes JUCE hand the path to the desktop's opener as a document:
-            // a bare path to an executable file would be run instead.
+            // Always the "file:" form: the desktop's openers take it as a document, never as a
+            // program to run.
             if (address.startsWithIgnoreCase("file:"))
             {
                 if (button->openDocument)

@@ -2,6 +2,8 @@
 // links) shown as a popup menu when the button is clicked. It knows nothing of what they mean.
 #pragma once
 
+#include "editor/shell/DocumentOpener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -23,6 +25,7 @@ public:
 
     // The menu is drawn inside menuParent, or inside the button's own parent when it is null.
     explicit InfoMenu(juce::Component* menuParent);
+    ~InfoMenu() override;
 
     void setCaption(const juce::String& newCaption);
     void clearItems();
@@ -38,13 +41,22 @@ public:
     // The button may be gone by the time an asynchronous menu answers.
     static void menuItemChosen(int result, InfoMenu* button);
 
-    // The address text handed to the system's opener, which runs it through a shell inside
-    // double quotes: the characters the shell still reads there are percent-encoded.
+    // The address text handed to the system's openers: JUCE runs a browser through a shell
+    // inside double quotes, and xdg-open is a shell script itself; the characters a shell still
+    // reads there are percent-encoded.
     static juce::String shellSafeAddress(const juce::String& address);
 
-    // How documents and web pages are opened; tests replace them.
+    // How documents and web pages are opened; tests replace them. Documents go to the desktop's
+    // programs through documentOpener; when none takes one, the user is told where it is.
     std::function<void(const juce::String& document)> openDocument;
     std::function<void(const juce::URL& address)> openInBrowser;
+    DocumentOpener documentOpener;
+
+    // The box that tells where a document ("file:" address) is, with its path to select and copy.
+    static std::unique_ptr<juce::AlertWindow> createLocationBox(const juce::String& document);
+    void showLocationOf(const juce::String& document);
+    // Open while it shows; closed with the button.
+    juce::Component::SafePointer<juce::AlertWindow> locationBox;
 
     juce::String caption{"?"};
     juce::Array<Item> items;

@@ -55,6 +55,9 @@ public:
 
     // Whether the start-up check still waits for the bar to be on screen.
     bool startupCheckWaitsForTheScreen() const;
+    // Whether a refresh has been asked for and not yet made (one put off to keep refreshes
+    // apart, or one waiting for a host thread to release the state).
+    bool isRefreshPending() const noexcept { return refreshRequested.load(); }
 
     // Whether the start-up check is due at `now`, from the stored "lastupdatecheck" and
     // "lastupdateattempt" (local times); a value that does not read as a date counts as long ago.

@@ -28,6 +28,15 @@ public:
                             std::function<void(const juce::File&)> done);
     // Asks whether an existing file may be replaced; done gets the answer.
     virtual void confirmReplace(const juce::File& file, std::function<void(bool)> done);
+    enum class FactoryRestore
+    {
+        replaceChanged,
+        keepChanged,
+        cancel
+    };
+    // Asks once, before the factory presets are restored, what becomes of the changedFiles
+    // presets that differ from the factory versions that would replace them.
+    virtual void confirmFactoryRestore(int changedFiles, std::function<void(FactoryRestore)> done);
     // Tells why a choice was not taken.
     virtual void explainRefusal(const juce::String& title, const juce::String& message);
 

@@ -400,9 +400,10 @@ void PresetMenu::menuItemChosen(int result, const juce::Array<juce::File>& shown
         plugin.savePreset(plugin.getPresetFolder() + "/" + IPlugin::defaultPresetName +
                               IPlugin::presetFileExtension,
                           false);
+        refresh();
         return;
     case restoreFactoryPresetsId:
-        plugin.restoreFactoryPresets();
+        restoreFactoryPresets();
         return;
     default:
         break;
@@ -429,11 +430,19 @@ void PresetMenu::saveAs()
                         });
 }
 
+juce::File PresetMenu::withPresetExtension(const juce::File& chosen)
+{
+    // A dot in a name ("Kick v1.2") is no extension: only a preset's own keeps the file listed.
+    const auto name = chosen.getFileName();
+    const juce::String extension{IPlugin::presetFileExtension};
+    if (name.length() > extension.length() && name.endsWith(extension))
+        return chosen;
+    return chosen.getSiblingFile(name + extension);
+}
+
 void PresetMenu::saveChosenFile(const juce::File& chosen)
 {
-    const auto target = chosen.getFileExtension().isEmpty()
-                            ? chosen.withFileExtension(IPlugin::presetFileExtension)
-                            : chosen;
+    const auto target = withPresetExtension(chosen);
 
     auto write = [this](const juce::File& file)
     {
@@ -458,6 +467,26 @@ void PresetMenu::saveChosenFile(const juce::File& chosen)
         return;
     }
     write(target);
+}
+
+void PresetMenu::restoreFactoryPresets()
+{
+    const int changed = plugin.countFactoryPresetsReplacingChanges();
+    if (changed == 0)
+    {
+        plugin.restoreFactoryPresets();
+        refresh();
+        return;
+    }
+    dialogs->confirmFactoryRestore(
+        changed,
+        [this, guard = owner](PresetDialogs::FactoryRestore answer)
+        {
+            if (guard == nullptr || answer == PresetDialogs::FactoryRestore::cancel)
+                return;
+            plugin.restoreFactoryPresets(answer == PresetDialogs::FactoryRestore::replaceChanged);
+            refresh();
+        });
 }
 
 void PresetMenu::setPresetFolderFromChooser()

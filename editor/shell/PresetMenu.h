@@ -80,6 +80,8 @@ public:
     juce::File getPresetFolder() const;
     // Whether the last listing stopped at its budget.
     bool isListIncomplete() const { return budget.exhausted; }
+    // The file a preset is saved to: the chosen one with ".zvp" added unless its name ends so.
+    static juce::File withPresetExtension(const juce::File& chosen);
     // A name from the disk as a menu or button shows it: control characters become spaces and
     // long names are cut with an ellipsis.
     static juce::String makeLabel(const juce::String& name);
@@ -112,6 +114,7 @@ private:
     void saveAs();
     void saveChosenFile(const juce::File& chosen);
     void setPresetFolderFromChooser();
+    void restoreFactoryPresets();
     void step(int direction);
 
     IPlugin& plugin;

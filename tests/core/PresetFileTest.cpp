@@ -365,4 +365,47 @@ TEST_F(PresetFileTest, FactoryPresetsAreCopiedIntoThePresetFolder)
     EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Kicks/Tight");
     EXPECT_EQ(plugin.parameter(satDrive).get(), 50.0f);
 }
+
+// A restore never replaces the user's own changes unasked: the menu counts them first, and may
+// restore only what is missing. Replacing the current preset's file measures "modified" anew.
+TEST_F(PresetFileTest, FactoryRestoreCountsChangedFilesAndReplacesThemOnlyWhenAsked)
+{
+    const auto factory = home.getFolder().getChildFile("Factory");
+    plugin.factoryPresetFolder = factory;
+    TestProcessor source;
+    source.setPlain(satDrive, 50.0f);
+    for (const char* name : {"Warm.zvp", "Gentle Sub.zvp", "Kicks/Tight.zvp"})
+        ASSERT_TRUE(source.savePreset(factory.getChildFile(name).getFullPathName(), false));
+    ASSERT_TRUE(factory.getChildFile("Warm.zvp").copyFileTo(folder.getChildFile("Warm.zvp")));
+
+    // The user saved over a factory preset, which is current and unmodified.
+    plugin.setPlain(subGainA, -6.0f);
+    ASSERT_TRUE(plugin.savePreset(pathOf("Gentle Sub.zvp"), true));
+    const auto mine = contentOf(folder.getChildFile("Gentle Sub.zvp"));
+    ASSERT_FALSE(plugin.presetModified);
+    EXPECT_EQ(plugin.countFactoryPresetsReplacingChanges(), 1);
+
+    // Keeping the user's files restores only what is missing.
+    plugin.restoreFactoryPresets(false);
+    EXPECT_EQ(filesIn(folder),
+              (juce::StringArray{"Gentle Sub.zvp", "Kicks/Tight.zvp", "Warm.zvp"}));
+    EXPECT_EQ(contentOf(folder.getChildFile("Gentle Sub.zvp")), mine);
+    EXPECT_FALSE(plugin.presetModified);
+    EXPECT_EQ(plugin.countFactoryPresetsReplacingChanges(), 1);
+
+    RecordingListener listener("listener", events);
+    plugin.addPluginListener(&listener);
+    plugin.restoreFactoryPresets(true);
+    plugin.removePluginListener(&listener);
+    EXPECT_EQ(contentOf(folder.getChildFile("Gentle Sub.zvp")),
+              contentOf(factory.getChildFile("Gentle Sub.zvp")));
+    EXPECT_EQ(plugin.countFactoryPresetsReplacingChanges(), 0);
+    // The window still holds the user's values, which the file no longer does.
+    EXPECT_EQ(guarded(plugin).presetCurrent.get(), "Gentle Sub");
+    EXPECT_TRUE(plugin.presetModified);
+    EXPECT_EQ(events, Events{"flags listener"});
+    ASSERT_TRUE(plugin.loadPreset(pathOf("Gentle Sub.zvp")));
+    EXPECT_EQ(plugin.parameter(satDrive).get(), 50.0f);
+    EXPECT_FALSE(plugin.presetModified);
+}
 } // namespace

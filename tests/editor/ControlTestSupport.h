@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/MessageLoop.h"
 
 #include "core/CorvaneProcessor.h"
 #include "editor/controls/ValueBoxLabel.h"
@@ -71,7 +72,7 @@ inline void wheel(juce::Component& component, float deltaY, juce::ModifierKeys m
 // Runs what was posted to the message queue (asynchronous notifications and value updates).
 inline void runPendingMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_TRUE(runPostedMessages());
 }
 
 // What a host hears of the parameters: value changes and gestures, per parameter index.

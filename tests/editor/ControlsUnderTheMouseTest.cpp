@@ -120,7 +120,7 @@ TEST_F(ControlsUnderTheMouseInAPanel, DoubleClickThatOpensAnEditorSelectsTheWhol
         // Typing replaces the whole value.
         editor->insertTextAtCaret("-6");
         editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
         EXPECT_FALSE(target.isBeingEdited());
         EXPECT_NEAR(parameter(key).get(), -6.0f, 1.0e-4f);
     }
@@ -147,9 +147,9 @@ TEST_F(ControlsUnderTheMouseInAPanel, TextTypedInAValueBoxNeverReachesTheFaderUn
         box.getCurrentTextEditor()->insertTextAtCaret(c.typed);
 
         mouse.wheel(at(*fader, {31.0f, 120.0f}), -x11Notch);
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
         mouse.click(at(*fader, {31.0f, 120.0f}));
-        VirtualMouse::wait(30);
+        ASSERT_TRUE(runPostedMessages());
 
         EXPECT_FALSE(box.isBeingEdited());
         EXPECT_NEAR(parameter(subGainA).get(), c.expected, 1.0e-4f);
@@ -159,7 +159,8 @@ TEST_F(ControlsUnderTheMouseInAPanel, TextTypedInAValueBoxNeverReachesTheFaderUn
 }
 
 // On Linux Ctrl is both the link toggle and fine mode: a Ctrl-press on a column fader that does not
-// move toggles the link however long it is held; one that moves is a fine drag.
+// move toggles the link however long it is held and changes no value; one that moves is a fine
+// drag.
 TEST_F(ControlsUnderTheMouse, StillCtrlClickTogglesTheLinkWhateverItsHoldAndACtrlDragIsFine)
 {
     auto shell = openEditor();
@@ -176,11 +177,13 @@ TEST_F(ControlsUnderTheMouse, StillCtrlClickTogglesTheLinkWhateverItsHoldAndACtr
         int holdMs;
         float up; // pixels
         bool toggles;
+        float from = -6.0f; // dB
     };
     const Case cases[] = {
         {"quick click", 50, 0.0f, true},
         {"held past JUCE's long press", 400, 0.0f, true},
         {"held long, trembling a pixel", 600, 1.0f, true},
+        {"from silence, trembling three pixels", 50, 3.0f, true, -100.0f},
         {"fine drag", 50, 40.0f, false},
     };
     // Each press 20 pixels below the last: never a double-click, which would reset the fader.
@@ -188,29 +191,34 @@ TEST_F(ControlsUnderTheMouse, StillCtrlClickTogglesTheLinkWhateverItsHoldAndACtr
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        setPlain(satGain, -6.0f);
+        setPlain(satGain, c.from);
         const bool linkedBefore = processor.linkWatcher->isLinked(3);
         from.y += 20.0f;
 
         VirtualMouse mouse(window);
         mouse.press(from, ctrl);
-        // A slow hand: 5 pixels at a time.
+        // A slow hand: a pixel at a time.
         for (float moved = 0.0f; moved < c.up;)
         {
-            moved = std::min(c.up, moved + 5.0f);
+            moved = std::min(c.up, moved + 1.0f);
             mouse.moveTo(from - juce::Point<float>(0.0f, moved));
             VirtualMouse::wait(10);
         }
         VirtualMouse::wait(c.holdMs);
         mouse.release();
-        pumpUntil([] { return false; }, 50);
+        ASSERT_TRUE(runPostedMessages()) << "the link button's click";
 
         EXPECT_EQ(processor.linkWatcher->isLinked(3), c.toggles ? !linkedBefore : linkedBefore);
+        auto& gain = parameter(satGain);
+        if (c.toggles)
+        {
+            EXPECT_EQ(gain.get(), c.from);
+            continue;
+        }
         // Ten times finer than a plain drag, which crosses the range in the fader's height less
         // the thumb radius; snapped to 0.1 dB.
         const float travel = c.up / (10.0f * static_cast<float>(fader.getHeight() - 8));
-        auto& gain = parameter(satGain);
-        EXPECT_NEAR(gain.get(), gain.convertFrom0to1(gain.convertTo0to1(-6.0f) + travel), 0.06f);
+        EXPECT_NEAR(gain.get(), gain.convertFrom0to1(gain.convertTo0to1(c.from) + travel), 0.06f);
     }
 }
 

@@ -337,7 +337,7 @@ TEST_F(CorvaneEditorTest, ButtonsShowTheFlagsWhileTheyAgreeAndOtherwiseWhatPlays
         state.getChildWithProperty("id", processor.parameterMap.at(21 + column)->paramID)
             .setProperty("value", column == 1 ? 0.0f : 1.0f, nullptr);
     processor.applyState(state, true, true);
-    pumpUntil([&] { return e.soloButtons[1]->getToggleState(); }, 2000);
+    pumpUntil([&] { return e.soloButtons[1]->getToggleState(); });
     EXPECT_TRUE(e.soloButtons[1]->getToggleState());
     EXPECT_FALSE(e.muteButtons[2]->getToggleState());
     EXPECT_NEAR(e.subGainFaderC.getAlpha(), 0.7f, 0.005);
@@ -387,7 +387,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
         HostRecorder host;
         processor.addListener(&host);
         auto& e = open();
-        pumpUntil([] { return false; }, 100);
+        EXPECT_TRUE(runPostedMessages());
         for (int column = 0; column < 5; ++column)
         {
             SCOPED_TRACE(column);
@@ -398,7 +398,7 @@ TEST_F(CorvaneEditorTest, OpeningTheWindowOverAStateChangesNoParameterAndShowsWh
 
         // Host automation of a mute parameter holds while the window is open, and shows.
         processor.parameterMap.at(23)->setValueNotifyingHost(1.0f);
-        pumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(runPostedMessages());
         EXPECT_EQ(muteParameter(2), 1.0f);
         EXPECT_TRUE(e.muteButtons[2]->getToggleState());
         processor.parameterMap.at(23)->setValueNotifyingHost(before[2]);
@@ -500,7 +500,7 @@ TEST_F(CorvaneEditorTest, CtrlClickWithoutMovementTogglesTheLinkCtrlDragStaysFin
         if (move)
             e.mouseDrag(zv::test::mouseAt(c, to, at, pressed, true));
         e.mouseUp(zv::test::mouseAt(c, to, at, ctrlKey, move));
-        zv::test::ShellFixture::pumpUntil([] { return false; }, 50);
+        EXPECT_TRUE(runPostedMessages()) << "the link button's click";
     };
 
     press(fader, at, false);
@@ -516,6 +516,77 @@ TEST_F(CorvaneEditorTest, CtrlClickWithoutMovementTogglesTheLinkCtrlDragStaysFin
         EXPECT_FALSE(processor.linkWatcher->isLinked(column)) << column;
     press(fader, at, false);
     EXPECT_FALSE(processor.linkWatcher->isLinked(3));
+}
+
+// A press that ends as a link toggle changes no value, neither of the fader nor of the columns
+// linked to it, even when the hand trembles a few pixels. Events reach the fader and then the
+// editor, which listens to its children, as JUCE delivers them.
+TEST_F(CorvaneEditorTest, StillCtrlClickChangesNoValue)
+{
+    using zv::xq::corvane::v1::satGain;
+    using zv::xq::corvane::v1::subGainA;
+    auto& e = open();
+    click(e, *e.linkButtons[0], none);
+    click(e, *e.linkButtons[3], none);
+    auto& fader = e.satGainFader;
+    auto& gain = *processor.parameterMap.at(satGain);
+    auto& linkedGain = *processor.parameterMap.at(subGainA);
+
+    const juce::Point<float> at{31.0f, 150.0f};
+    const auto pressed = ctrlKey.withFlags(juce::ModifierKeys::leftButtonModifier);
+    const auto deliver = [&](auto handler, const juce::MouseEvent& event)
+    {
+        (fader.*handler)(event);
+        (e.*handler)(event);
+    };
+    const auto press = [&](juce::Point<float> to)
+    {
+        deliver(&juce::Component::mouseDown, zv::test::mouseAt(fader, at, at, pressed, false));
+        deliver(&juce::Component::mouseDrag, zv::test::mouseAt(fader, to, at, pressed, true));
+        deliver(&juce::Component::mouseUp, zv::test::mouseAt(fader, to, at, ctrlKey, true));
+    };
+
+    struct Case
+    {
+        float from; // dB
+        juce::Point<float> jitter;
+        bool doubleClick;
+    };
+    // From silence the first step up is the largest; a double-click with Ctrl is two toggles, not
+    // a return to the default.
+    for (const auto& c : {Case{-100.0f, {0.0f, -3.0f}, false}, Case{-6.0f, {2.0f, 2.0f}, true}})
+    {
+        SCOPED_TRACE(c.from);
+        gain.setValueNotifyingHost(gain.convertTo0to1(c.from));
+        HostRecorder host;
+        processor.addListener(&host);
+        const bool linked = processor.linkWatcher->isLinked(3);
+
+        press(at + c.jitter);
+        if (c.doubleClick)
+        {
+            press(at + c.jitter);
+            fader.mouseDoubleClick(zv::test::mouseAt(fader, at, at, pressed, false));
+        }
+        EXPECT_TRUE(runPostedMessages()) << "the link buttons' clicks";
+        EXPECT_EQ(processor.linkWatcher->isLinked(3), c.doubleClick ? linked : !linked);
+        EXPECT_EQ(gain.get(), c.from);
+        EXPECT_EQ(linkedGain.get(), -100.0f);
+        EXPECT_TRUE(host.changed.empty());
+        EXPECT_TRUE(host.gestures.empty());
+        processor.removeListener(&host);
+    }
+
+    // Moved a click's distance, it is a fine drag again.
+    gain.setValueNotifyingHost(gain.convertTo0to1(-100.0f));
+    deliver(&juce::Component::mouseDown, zv::test::mouseAt(fader, at, at, pressed, false));
+    for (float y = 1.0f; y <= 20.0f; y += 1.0f)
+        deliver(&juce::Component::mouseDrag,
+                zv::test::mouseAt(fader, at - juce::Point<float>(0, y), at, pressed, true));
+    deliver(&juce::Component::mouseUp,
+            zv::test::mouseAt(fader, at - juce::Point<float>(0, 20), at, ctrlKey, true));
+    EXPECT_GT(gain.get(), -100.0f);
+    EXPECT_LT(gain.get(), -90.0f) << "fine";
 }
 
 // One drag of a linked control is one gesture per moved parameter in the host, closed when the
@@ -569,7 +640,7 @@ TEST_F(CorvaneEditorTest, ShiftDragOfOriginalOrOutputKeepsTheDecibelSum)
     e.outputGainFader.setValue(-3.0, juce::sendNotificationSync);
     e.mouseDrag(zv::test::mouseAt(e.outputGainFader, at, at, shiftPressed, true));
     EXPECT_DOUBLE_EQ(e.originalGainFader.getValue(), -5.0);
-    pumpUntil([&] { return std::abs(processor.parameterMap.at(19)->get() + 5.0f) < 0.01f; }, 2000);
+    pumpUntil([&] { return std::abs(processor.parameterMap.at(19)->get() + 5.0f) < 0.01f; });
     EXPECT_NEAR(processor.parameterMap.at(19)->get(), -5.0f, 0.01f);
 
     // Without shift the other fader stays.
@@ -648,7 +719,7 @@ TEST_F(CorvaneEditorTest, WeightingPanelNamesLabelsSwitchAndLfeMeter)
         // The switch: "POST" at the default, "PRE" once the parameter is 0.
         EXPECT_EQ(panel.prePostButton.getButtonText(), "POST");
         processor.parameterMap.at(31)->setValueNotifyingHost(0.0f);
-        pumpUntil([&] { return panel.prePostButton.getButtonText() == "PRE"; }, 2000);
+        pumpUntil([&] { return panel.prePostButton.getButtonText() == "PRE"; });
         EXPECT_EQ(panel.prePostButton.getButtonText(), "PRE");
         processor.parameterMap.at(31)->setValueNotifyingHost(1.0f);
 

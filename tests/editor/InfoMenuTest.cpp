@@ -1,16 +1,52 @@
-// The information button's menu: entries, separators and ids as shown, and what choosing does.
-#include "tests/editor/EditorFixture.h"
+// The information button's menu: entries, separators and ids as shown, and what choosing does;
+// documents that no program opens, with real programs standing in for the desktop's.
+#include "tests/editor/OnADisplay.h"
+#include "tests/editor/ShellFixture.h"
 
+#include "editor/shell/DocumentOpener.h"
 #include "editor/shell/InfoMenu.h"
 #include "editor/shell/MakerLinks.h"
 
 namespace
 {
 
+using zv::xq::DocumentOpener;
 using zv::xq::InfoMenu;
 using zv::xq::MakerLinks;
 
-class InfoMenuTest : public zv::test::EditorFixture
+// Small programs in a folder of the test's own: each is a shell script.
+class Programs
+{
+public:
+    explicit Programs(const juce::File& folder_) : folder(folder_) { folder.createDirectory(); }
+
+    juce::String add(const char* name, const juce::String& body)
+    {
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithText("#!/bin/sh\n" + body + "\n", false, false, "\n"));
+        EXPECT_TRUE(file.setExecutePermission(true));
+        return file.getFullPathName();
+    }
+
+    juce::String missing() const { return folder.getChildFile("missing").getFullPathName(); }
+
+private:
+    juce::File folder;
+};
+
+class InfoMenuFixture : public zv::test::ShellFixture
+{
+protected:
+    // Runs the message loop until the opener has given up or succeeded and its answer, if any,
+    // has run.
+    static void waitForOpener(const DocumentOpener& opener)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return !opener.isTrying(); }, 60000));
+        ASSERT_TRUE(runPostedMessages());
+    }
+};
+
+class InfoMenuTest : public InfoMenuFixture
 {
 protected:
     InfoMenuTest()
@@ -135,6 +171,99 @@ TEST_F(InfoMenuTest, ManualOfThePluginIsInTheMakersDataFolder)
 {
     EXPECT_EQ(MakerLinks::getManual(processor).getLocalFile(),
               processor.getMakerDataFolder().getChildFile("corvane-manual.pdf"));
+}
+
+// Each program gets the document as its only argument; the next is tried while they fail.
+TEST_F(InfoMenuTest, DocumentOpenerTellsOnlyWhenNoProgramTookTheDocument)
+{
+    Programs programs(home.getFolder().getChildFile("bin"));
+    const auto received = home.getFolder().getChildFile("received");
+    const auto fails = programs.add("fails", "exit 3");
+    const auto takes =
+        programs.add("takes", "printf '%s' \"$1\" > '" + received.getFullPathName() + "'");
+    // Runs the viewer itself and ends with it.
+    const auto stays = programs.add("stays", "sleep 3");
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray openers;
+        int takenAfterMs;
+        bool failed, received;
+    };
+    const Case cases[]{
+        {"none can be started", {programs.missing()}, 60000, true, false},
+        {"each ends with an error", {programs.missing(), fails, fails}, 60000, true, false},
+        {"a later one takes it", {fails, takes, fails}, 60000, false, true},
+        {"one still running took it", {stays, fails}, 300, false, false},
+    };
+    const juce::String document = "file:///opt/maker/corvane-manual.pdf";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        received.deleteFile();
+        DocumentOpener opener(c.openers);
+        opener.takenAfterMs = c.takenAfterMs;
+        int failures = 0;
+        opener.open(document, [&] { ++failures; });
+        waitForOpener(opener);
+        EXPECT_EQ(failures, c.failed ? 1 : 0);
+        EXPECT_EQ(received.existsAsFile() ? received.loadFileAsString() : juce::String(),
+                  c.received ? document : juce::String());
+    }
+}
+
+// Where no program opens the manual, the user is told where it is, in a box whose path can be
+// copied.
+class InfoMenuOnADisplay : public zv::test::OnADisplay<InfoMenuFixture>
+{
+protected:
+    std::unique_ptr<zv::xq::PluginEditor> editor = openEditor();
+};
+
+TEST_F(InfoMenuOnADisplay, ManualThatNoProgramOpensIsShownWithItsPathToCopy)
+{
+    Programs programs(home.getFolder().getChildFile("bin"));
+    const auto folder = home.getFolder().getChildFile("Maker Data");
+    const auto manual = folder.getChildFile("corvane-manual.pdf");
+    auto& menu = editor->mainComponent->menuBar.infoMenu;
+    menu.documentOpener.openers = {programs.missing(), programs.add("fails", "exit 4")};
+
+    for (const bool installed : {true, false})
+    {
+        SCOPED_TRACE(installed ? "installed" : "missing");
+        if (installed)
+            ASSERT_TRUE(folder.createDirectory() && manual.replaceWithText("%PDF-1.7"));
+        else
+            ASSERT_TRUE(folder.deleteRecursively());
+        menu.clearItems();
+        menu.addLink("Manual", MakerLinks::getManual(folder, "Corvane"));
+        menu.buildMenu();
+        InfoMenu::menuItemChosen(1, &menu);
+        waitForOpener(menu.documentOpener);
+
+        ASSERT_NE(menu.locationBox, nullptr);
+        auto& box = *menu.locationBox;
+        EXPECT_TRUE(box.isCurrentlyModal());
+        // Title and message, as JUCE describes the box.
+        EXPECT_EQ(box.getDescription(),
+                  juce::String("Cannot open \"corvane-manual.pdf\". ") +
+                      (installed ? "No program on this computer opened it. You find it here:"
+                                 : "It is not installed. It belongs here:"));
+        auto* path = box.getTextEditor("path");
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->getText(), manual.getFullPathName());
+        EXPECT_TRUE(path->isReadOnly());
+        EXPECT_GT(path->getWidth(), path->getFont().getStringWidth(path->getText())) << "whole";
+        EXPECT_EQ(path->getHighlightedText(), manual.getFullPathName()) << "ready to copy";
+        if (installed)
+            writeSnapshot(paint(box, 2.0f), "alert-document-location");
+    }
+
+    // The box goes with the window.
+    const juce::Component::SafePointer<juce::AlertWindow> box(menu.locationBox);
+    editor.reset();
+    EXPECT_EQ(box, nullptr);
 }
 
 TEST(MakerLinks, ManualIsNamedAfterThePlugin)

@@ -4,8 +4,8 @@
 // readable: labels without the fill, buttons with a face, an input meter that is not all red,
 // and alert boxes with their icon inside the box. Pixels where a fault would show, and snapshots.
 #include "editor/look/Palette.h"
+#include "tests/editor/OnADisplay.h"
 #include "tests/editor/ShellFixture.h"
-#include "tests/hosted/VirtualDisplay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -182,19 +182,8 @@ TEST_F(JuceWindowsLook, InputLevelMeterIsDimInSilenceAndRedOnlyAtTheTop)
 }
 
 // Alert windows need a display: ctest runs these again under a virtual display.
-class JuceAlertWindows : public JuceWindowsLook
+class JuceAlertWindows : public zv::test::OnADisplay<JuceWindowsLook>
 {
-protected:
-    void SetUp() override
-    {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-            GTEST_SKIP() << "no display";
-        // Without a window manager JUCE touches window-manager properties that do not exist.
-        zv::test::installXErrorHandler();
-        zv::test::resetXErrorCount();
-    }
-
-    void TearDown() override { EXPECT_EQ(zv::test::xErrorCount(), 0); }
 };
 
 TEST_F(JuceAlertWindows, WarningBoxesDrawTheirIconInsideAndTheirButtonsAsButtons)

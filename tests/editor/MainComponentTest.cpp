@@ -20,6 +20,9 @@ protected:
     {
         editor = openEditor();
         main = editor->mainComponent.get();
+        // The tests tick by hand: a tick of the window's own could undo what a test waits for
+        // (the soft-bypass picture after a click with a modifier) inside one slice of the loop.
+        main->stopTimer();
     }
 
     void TearDown() override { editor.reset(); }

@@ -3,6 +3,7 @@
 // threads, the layout and the information menu; and snapshots of it for a person to look at.
 #include "editor/shell/MainMenuBar.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/MessageLoop.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
 #include "tests/editor/SilentUpdateList.h"
 #include "tests/editor/VirtualWindow.h"
@@ -30,6 +31,19 @@ juce::String localTimeText(std::time_t time)
 void runMessages(int milliseconds = MainMenuBar::refreshIntervalMs + 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+// Everything posted so far (the bar's queued refreshes, answers from other threads) has run.
+void runPostedMessages()
+{
+    EXPECT_TRUE(zv::test::runPostedMessages());
+}
+
+// What was posted has run and the refresh it asked for, which the bar may put off, is made.
+void runUntilRefreshed(const MainMenuBar& bar)
+{
+    runPostedMessages();
+    EXPECT_TRUE(zv::test::pumpUntil([&] { return !bar.isRefreshPending(); }));
 }
 
 class MainMenuBarTest : public zv::test::EditorFixture
@@ -143,7 +157,7 @@ TEST_F(MainMenuBarTest, PreviousAndNextAreLitExactlyWhenTheyCanStep)
          {Case{"Sub/b.zvp", false, true}, Case{"a.zvp", true, true}, Case{"b.zvp", true, false}})
     {
         load(c.current);
-        runMessages(); // the load's refresh is asynchronous
+        runUntilRefreshed(*bar); // the load's refresh is asynchronous
         EXPECT_EQ(bar->presetPrevButton.isEnabled(), c.previous) << c.current;
         EXPECT_EQ(bar->presetNextButton.isEnabled(), c.next) << c.current;
     }
@@ -274,14 +288,14 @@ TEST_F(HostThreadRefresh, CallsAreQueuedAndCoalescedOnEveryThread)
         })
         .join();
     EXPECT_EQ(refreshes.load(), 0);
-    runMessages();
+    runUntilRefreshed(bar);
     EXPECT_EQ(refreshes.load(), 1);
 
     // On the message thread too: a change written back into the state calls once per value.
     for (int i = 0; i < 20; ++i)
         bar.pluginStateFlagsChanged();
     EXPECT_EQ(refreshes.load(), 1);
-    runMessages();
+    runUntilRefreshed(bar);
     EXPECT_EQ(refreshes.load(), 2);
     EXPECT_EQ(unsafe.load(), 0);
 }
@@ -345,7 +359,7 @@ TEST_F(HostThreadRefresh, RestoredStateReachesTheBar)
     CountingBar bar(processor, refreshes, unsafe);
     ASSERT_EQ(bar.presetButton.getButtonText(), "Other");
     restoreOnHostThread(blob);
-    runMessages();
+    runUntilRefreshed(bar);
     EXPECT_EQ(bar.presetButton.getButtonText(), "Warm");
     EXPECT_GT(refreshes.load(), 0);
     EXPECT_EQ(unsafe.load(), 0);
@@ -360,10 +374,10 @@ TEST_F(HostThreadRefresh, NothingReachesABarClosedMeanwhile)
     auto closing = std::make_unique<CountingBar>(processor, refreshes, unsafe);
     std::thread([&] { closing->pluginStateLoaded(); }).join();
     closing.reset();
-    runMessages();
+    runPostedMessages();
     // And host calls after the close reach no bar at all.
     restoreOnHostThread(blob);
-    runMessages();
+    runPostedMessages();
     EXPECT_EQ(refreshes.load(), 0);
 }
 
@@ -453,11 +467,12 @@ TEST_F(MainMenuBarOnScreen, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
             return zv::xq::UpdateCheck::Answer{c.fetchAnswer, false};
         };
         auto bar = makeBarOnScreen(fetch);
-        for (int i = 0;
-             i < 500 && c.fetched && (fetches == 0 || bar->updateButton.isVisible() != c.visible);
-             ++i)
-            runMessages(10);
-        runMessages();
+        if (c.fetched)
+        {
+            EXPECT_TRUE(zv::test::pumpUntil(
+                [&] { return fetches > 0 && bar->updateButton.isVisible() == c.visible; }));
+        }
+        runPostedMessages();
         EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
         EXPECT_FALSE(onMessageThread.load());
         EXPECT_EQ(bar->updateButton.isVisible(), c.visible);
@@ -466,7 +481,7 @@ TEST_F(MainMenuBarOnScreen, StartupCheckFetchesOffTheMessageThreadOnlyWhenDue)
         // Opening the window again right away asks no server again.
         bar.reset();
         bar = makeBarOnScreen(fetch);
-        runMessages();
+        runPostedMessages();
         EXPECT_EQ(fetches.load(), c.fetched ? 1 : 0);
     }
 }
@@ -594,6 +609,7 @@ TEST_F(HeaderBarSnapshots, WritesTheBarInItsStatesAndTheOpenPresetMenu)
         snapshot(stage, "header-bar-modified");
 
         bar->abButton.onClick();
+        processor.getUndoHistoryBroadcaster().dispatchPendingMessages();
         runMessages();
         ASSERT_EQ(bar->abButton.getName(), "button a b;B");
         snapshot(stage, "header-bar-ab");
@@ -649,7 +665,7 @@ TEST_F(HeaderBarSnapshots, WritesTheOpenPresetMenu)
     ASSERT_EQ(stage.getNumChildComponents(), 2); // the bar and the menu
     snapshot(stage, "preset-menu-open");
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessages();
+    runPostedMessages();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // previous and next, the save and folder dialogs (answered by a script), and what the disk can
 // hold that a menu must survive.
 #include "editor/shell/PresetMenu.h"
+#include "tests/core/TestProcessor.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/ScriptedPresetDialogs.h"
 #include "tests/support/GuardedState.h"
@@ -227,7 +228,9 @@ TEST_F(PresetMenuTest, PreviousAndNextDoNothingWhenTheCurrentPresetIsNotListed)
     EXPECT_EQ(refreshes, 0);
 }
 
-TEST_F(PresetMenuTest, SaveAsAddsTheExtensionOnlyWhenNoneWasTyped)
+// A dot in a name is no extension: whatever was typed, the preset ends in ".zvp", is listed and
+// is current, so that the arrows reach it.
+TEST_F(PresetMenuTest, SaveAsAlwaysWritesAListedPresetFile)
 {
     struct Case
     {
@@ -236,23 +239,34 @@ TEST_F(PresetMenuTest, SaveAsAddsTheExtensionOnlyWhenNoneWasTyped)
         const char* currentAfter;
     };
     for (const auto& c :
-         {Case{"Warm", "Warm.zvp", "Warm"}, Case{"Warm.txt", "Warm.txt", "Warm.txt"},
-          Case{"Sub/Bright", "Sub/Bright.zvp", "Sub/Bright"}})
+         {Case{"Warm", "Warm.zvp", "Warm"}, Case{"Kick v1.2", "Kick v1.2.zvp", "Kick v1.2"},
+          Case{"a.b.c", "a.b.c.zvp", "a.b.c"}, Case{".hidden", ".hidden.zvp", ".hidden"},
+          Case{"Warm.txt", "Warm.txt.zvp", "Warm.txt"}, Case{"Typed.zvp", "Typed.zvp", "Typed"},
+          Case{".zvp", ".zvp.zvp", ".zvp"}, Case{"Sub/Bright", "Sub/Bright.zvp", "Sub/Bright"}})
     {
+        SCOPED_TRACE(c.typed);
         folder.getChildFile("Sub").createDirectory();
         menu.menuItemChosen(PresetMenu::saveAsId);
         EXPECT_EQ(dialogs->chooserTitle, "Save preset as...");
         EXPECT_EQ(dialogs->chooserFlags, 134);
         EXPECT_EQ(dialogs->chooserPattern, "*.zvp");
         EXPECT_EQ(dialogs->chooserLocation, folder);
-        answer(dialogs->chooserAnswer, folder.getChildFile(c.typed));
-        EXPECT_TRUE(folder.getChildFile(c.written).existsAsFile()) << c.typed;
-        EXPECT_EQ(current(), c.currentAfter) << c.typed;
+        answer(dialogs->chooserAnswer, inFolder(c.typed));
+        EXPECT_TRUE(inFolder(c.written).existsAsFile());
+        EXPECT_EQ(current(), c.currentAfter);
+        menu.rescanPresetList();
+        EXPECT_GE(menu.indexOfCurrent(), 0) << "listed";
     }
-    menu.rescanPresetList();
-    EXPECT_EQ(listed(), strings({"Sub/Bright.zvp", "Warm.zvp"}));
+    EXPECT_EQ(listed(), strings({"Sub/Bright.zvp", ".hidden.zvp", ".zvp.zvp", "a.b.c.zvp",
+                                 "Kick v1.2.zvp", "Typed.zvp", "Warm.txt.zvp", "Warm.zvp"}));
     EXPECT_TRUE(dialogs->replaceQuestions.isEmpty());
-    EXPECT_EQ(refreshes, 3);
+    EXPECT_EQ(refreshes, 8);
+
+    // The replace question is about the file the name becomes.
+    menu.menuItemChosen(PresetMenu::saveAsId);
+    answer(dialogs->chooserAnswer, inFolder("Kick v1.2"));
+    ASSERT_EQ(dialogs->replaceQuestions.size(), 1);
+    EXPECT_EQ(dialogs->replaceQuestions[0], inFolder("Kick v1.2.zvp"));
 }
 
 TEST_F(PresetMenuTest, SaveOutsideThePresetFolderKeepsTheCurrentPreset)
@@ -342,9 +356,66 @@ TEST_F(PresetMenuTest, SetAsDefaultWritesTheDefaultPresetWithoutMakingItCurrent)
     menu.menuItemChosen(PresetMenu::setAsDefaultId);
     EXPECT_TRUE(folder.getChildFile("Default Setting.zvp").existsAsFile());
     EXPECT_EQ(current(), "A");
-    EXPECT_EQ(refreshes, 0);
+    // The bar lists the folder again: a new file may change where previous and next lead.
+    EXPECT_EQ(refreshes, 1);
     menu.rescanPresetList();
     EXPECT_EQ(listed(), strings({"A.zvp", "Default Setting.zvp"}));
+}
+
+// Files that already hold the factory content need no question; the user's own changes are
+// replaced only when the one question for all of them says so.
+TEST_F(PresetMenuTest, FactoryRestoreAsksOnceBeforeReplacingTheUsersChanges)
+{
+    using Answer = zv::xq::PresetDialogs::FactoryRestore;
+    zv::test::TestProcessor plugin;
+    plugin.setPresetFolder(folder.getFullPathName());
+    plugin.factoryPresetFolder = home.getFolder().getChildFile("Factory");
+    PresetMenu factoryMenu{plugin, owner, [this] { ++refreshes; }};
+    auto scripted = std::make_unique<ScriptedPresetDialogs>();
+    const auto asked = scripted->record;
+    factoryMenu.setDialogs(std::move(scripted));
+
+    plugin.setPlain(zv::xq::corvane::v1::satDrive, 50.0f);
+    for (const char* name : {"Same.zvp", "Changed.zvp", "Also changed.zvp", "Missing.zvp"})
+        ASSERT_TRUE(plugin.savePreset(
+            plugin.factoryPresetFolder.getChildFile(name).getFullPathName(), false));
+    ASSERT_TRUE(
+        plugin.factoryPresetFolder.getChildFile("Same.zvp").copyFileTo(inFolder("Same.zvp")));
+    plugin.setPlain(zv::xq::corvane::v1::satDrive, 20.0f);
+    ASSERT_TRUE(plugin.savePreset(inFolder("Changed.zvp").getFullPathName(), false));
+    ASSERT_TRUE(plugin.savePreset(inFolder("Also changed.zvp").getFullPathName(), false));
+    const auto mine = contentOf(inFolder("Changed.zvp"));
+    const auto factory = contentOf(plugin.factoryPresetFolder.getChildFile("Changed.zvp"));
+
+    struct Step
+    {
+        Answer answer;
+        bool missingRestored, changedReplaced;
+        int refreshesAfter;
+    };
+    for (const auto& step :
+         {Step{Answer::cancel, false, false, 0}, Step{Answer::keepChanged, true, false, 1},
+          Step{Answer::replaceChanged, true, true, 2}})
+    {
+        SCOPED_TRACE(static_cast<int>(step.answer));
+        factoryMenu.menuItemChosen(PresetMenu::restoreFactoryPresetsId);
+        ASSERT_EQ(asked->factoryQuestions.size(), 1);
+        EXPECT_EQ(asked->factoryQuestions[0], 2);
+        EXPECT_EQ(contentOf(inFolder("Changed.zvp")), mine) << "nothing before the answer";
+        answer(asked->factoryAnswer, step.answer);
+        asked->factoryQuestions.clear();
+        EXPECT_EQ(inFolder("Missing.zvp").existsAsFile(), step.missingRestored);
+        EXPECT_EQ(contentOf(inFolder("Changed.zvp")), step.changedReplaced ? factory : mine);
+        EXPECT_EQ(contentOf(inFolder("Also changed.zvp")), step.changedReplaced ? factory : mine);
+        EXPECT_EQ(refreshes, step.refreshesAfter);
+    }
+
+    // Nothing of the user's left to replace: restored without a question.
+    ASSERT_TRUE(inFolder("Missing.zvp").deleteFile());
+    factoryMenu.menuItemChosen(PresetMenu::restoreFactoryPresetsId);
+    EXPECT_TRUE(asked->factoryQuestions.isEmpty());
+    EXPECT_TRUE(inFolder("Missing.zvp").existsAsFile());
+    EXPECT_EQ(refreshes, 3);
 }
 
 TEST_F(PresetMenuTest, AnswersArrivingAfterTheOwnerIsGoneAreDropped)

@@ -29,6 +29,9 @@ public:
         juce::Array<juce::File> replaceQuestions;
         std::function<void(bool)> replaceAnswer;
 
+        juce::Array<int> factoryQuestions;
+        std::function<void(FactoryRestore)> factoryAnswer;
+
         juce::StringArray refusals;
     };
 
@@ -58,6 +61,12 @@ public:
     {
         record->replaceQuestions.add(file);
         record->replaceAnswer = std::move(done);
+    }
+
+    void confirmFactoryRestore(int changedFiles, std::function<void(FactoryRestore)> done) override
+    {
+        record->factoryQuestions.add(changedFiles);
+        record->factoryAnswer = std::move(done);
     }
 
     void explainRefusal(const juce::String& title, const juce::String& message) override

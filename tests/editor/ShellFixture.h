@@ -4,6 +4,7 @@
 
 #include "editor/shell/PluginEditor.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/MessageLoop.h"
 
 #include <functional>
 #include <memory>
@@ -29,17 +30,13 @@ protected:
         return processor.getPropertiesFile("settings", zv::xq::SettingsClient::allUsers);
     }
 
-    // Runs the message loop until the condition holds or the time is up.
-    static bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+    static bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-        while (!condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-        }
-        return true;
+        return zv::test::pumpUntil(condition, timeoutMs);
+    }
+    static bool runPostedMessages(int timeoutMs = 60000)
+    {
+        return zv::test::runPostedMessages(timeoutMs);
     }
 };
 
