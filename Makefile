@@ -122,7 +122,7 @@ install-built:
 	@built="$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$(BUILD_DIR)/CMakeCache.txt" 2>/dev/null)"; \
 	if [ ! -x "$(ARTEFACTS)/Standalone/Corvane" ] || [ ! -f "$(BUILD_DIR)/docs/corvane-manual.pdf" ]; then \
 	  echo "error: nothing built in $(BUILD_DIR): run make build PREFIX=$(PREFIX) first" >&2; exit 1; \
-	elif [ "$$built" != "$(PREFIX)" ]; then \
+	elif [ "$$(realpath -m "$$built")" != "$$(realpath -m "$(PREFIX)")" ]; then \
 	  echo "error: $(BUILD_DIR) was built for PREFIX=$$built, not $(PREFIX) (the prefix is built into the plug-in): run make build PREFIX=$(PREFIX) first" >&2; exit 1; \
 	fi
 	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(PREFIX)/bin"

@@ -247,8 +247,8 @@ std::unique_ptr<AudioFileInput> AudioFileInput::open(std::unique_ptr<juce::Input
                            : ChannelOrder::standard(channels, name, "FLAC file");
     else if (format == ogg.getFormatName())
         input->order = ChannelOrder::vorbis(channels, name);
-    else // JUCE's reader reads no AIFF channel layout.
-        input->order = ChannelOrder::standard(channels, name, "AIFF file");
+    else
+        input->order = ChannelOrder::aiff(channels, name);
     for (int c = 0; c < channels; ++c)
         input->positions.push_back(input->order->position(c));
 

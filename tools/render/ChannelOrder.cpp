@@ -116,7 +116,7 @@ ChannelOrder ChannelOrder::standard(int channels, const std::string& fileName,
 
 ChannelOrder ChannelOrder::vorbis(int channels, const std::string& fileName)
 {
-    // The Vorbis I specification's orders: the centre second and the LFE last.
+    // Vorbis I's channel orders: the centre second and the LFE last.
     static const std::vector<Speaker> orders[maxDefinedCount + 1] = {
         {},
         {FC},
@@ -129,6 +129,16 @@ ChannelOrder ChannelOrder::vorbis(int channels, const std::string& fileName)
         {FL, FC, FR, SL, SR, BL, BR, LFE},
     };
     return inOrder(orders, channels, fileName, "the Ogg Vorbis order");
+}
+
+ChannelOrder ChannelOrder::aiff(int channels, const std::string& fileName)
+{
+    if (channels <= 2)
+        return standard(channels, fileName, "file in AIFF");
+    return withoutSpeakers(channels, quoted(fileName) + " has " + std::to_string(channels) +
+                                         " channels without speaker positions (AIFF states none "
+                                         "that is read here: write the file as WAV with a "
+                                         "channel mask)");
 }
 
 ChannelOrder ChannelOrder::generated(int channels)

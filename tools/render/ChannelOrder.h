@@ -22,12 +22,15 @@ public:
     // `maskName` says where the mask was found ("its WAV channel mask").
     static ChannelOrder fromWavMask(juce::uint32 mask, int channels, const std::string& fileName,
                                     const std::string& maskName);
-    // The order a format fixes for a channel count, where the file names none: WAV without a mask,
-    // AIFF and FLAC share one (the WAV default order), Ogg Vorbis has its own. Neither defines
-    // more than eight channels. `kind` names the file's kind ("FLAC file").
+    // The order a format fixes for a channel count, where the file names none: WAV without a mask
+    // and FLAC share one (the WAV default order), Ogg Vorbis has its own. Neither defines more
+    // than eight channels. `kind` names the file's kind ("FLAC file").
     static ChannelOrder standard(int channels, const std::string& fileName,
                                  const std::string& kind);
     static ChannelOrder vorbis(int channels, const std::string& fileName);
+    // AIFF: mono and stereo as they stand; from three channels on none, as the file's own layout
+    // chunk is not read and AIFF fixes no surround order of its own.
+    static ChannelOrder aiff(int channels, const std::string& fileName);
     // Generated input: the same signal in every channel, in a layout with an LFE channel from three
     // channels on, so that any count up to 16 renders.
     static ChannelOrder generated(int channels);
