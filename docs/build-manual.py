@@ -85,10 +85,10 @@ class FigureExtension(markdown.Extension):
         md.treeprocessors.register(Figures(md, self.base), "figures", 5)
 
 
-# The window's own texts in quotes and the names of the product and its maker are never broken
-# by a hyphen: a reader looks for them as they stand.
+# The window's own texts in quotes and the names of the product, its maker and its formats are
+# never broken by a hyphen: a reader looks for them as they stand.
 QUOTED = re.compile(r"(&ldquo;|\u201c)(.{1,60}?)(&rdquo;|\u201d)")
-NAMES = re.compile(r"\b(Corvane|Vandrell)\b")
+NAMES = re.compile(r"\b(Corvane|Vandrell|Standalone)\b")
 
 
 def unbroken(page):
