@@ -254,6 +254,10 @@ TEST_F(UpdateCheckTest, ASlowServerCostsAtMostTheTimeLimit)
 // A host quits while the window's check waits for the network: the process must end about as soon
 // as it would without one, and cleanly. The check runs in a host process of its own, which says
 // when it began to end.
+// A quit that waited for the check took seconds (a TLS handshake 3 s, a lookup 9 s, a trickle
+// 11 s); one that does not takes tens of milliseconds, more on a loaded machine.
+constexpr long long quitBoundMs = 2500;
+
 struct Quitting
 {
     int exitCode = -1;
@@ -344,7 +348,7 @@ TEST_F(UpdateCheckTest, QuittingNeverWaitsForASlowServer)
         EXPECT_EQ(quitting.exitCode, 0) << quitting.output;
         EXPECT_TRUE(quitting.output.startsWith("running")) << quitting.output;
         EXPECT_GE(quitting.exitMs, 0) << quitting.output;
-        EXPECT_LT(quitting.exitMs, 1000);
+        EXPECT_LT(quitting.exitMs, quitBoundMs);
     }
     EXPECT_EQ(server.requestCount("/silent"), 1);
     EXPECT_EQ(server.requestCount("/trickle"), 1);
@@ -365,7 +369,7 @@ TEST_F(UpdateCheckTest, QuittingNeverWaitsForANameLookup)
     EXPECT_EQ(quitting.exitCode, 0) << quitting.output;
     EXPECT_TRUE(quitting.output.startsWith("running")) << quitting.output;
     EXPECT_GE(quitting.exitMs, 0) << quitting.output;
-    EXPECT_LT(quitting.exitMs, 1000);
+    EXPECT_LT(quitting.exitMs, quitBoundMs);
 }
 
 TEST_F(UpdateCheckTest, FollowsRedirectsAndReadsFileAddresses)

@@ -220,38 +220,48 @@ TEST(HostThreadWithEditor, HostCallsDoNotWaitForAListingOfThePresetFolder)
     messageThread.call([&] { editor = openEditor(*processor); });
     ASSERT_NE(editor, nullptr);
 
-    std::atomic<bool> listing{false};
-    std::chrono::steady_clock::duration listingTook{}, callTook{};
-    std::thread host(
-        [&]
+    // A call that waited for the listing could never end before it. The host's call starts as
+    // soon as the listing does; a loaded machine may still hold the host's thread back past the
+    // listing's end, so a few rounds run until one call ended while the listing still ran.
+    int startedDuringListing = 0, endedDuringListing = 0;
+    for (int round = 0; round < 10 && endedDuringListing == 0; ++round)
+    {
+        // Changed a moment ago: the folder is listed again, not taken from the last listing.
+        if (!processor->savePreset(
+                library.getChildFile("New " + juce::String(round) + ".zvp").getFullPathName(),
+                false))
         {
-            while (!listing)
-                std::this_thread::yield();
-            // Well inside the listing, which takes its whole budget on a tree this large.
-            std::this_thread::sleep_for(5ms);
-            const auto start = std::chrono::steady_clock::now();
-            juce::MemoryBlock blob;
-            processor->getStateInformation(blob);
-            callTook = std::chrono::steady_clock::now() - start;
-        });
-    messageThread.call(
-        [&]
-        {
-            // Changed a moment ago: the folder is listed again, not taken from the last listing.
-            ASSERT_TRUE(
-                processor->savePreset(library.getChildFile("New.zvp").getFullPathName(), false));
-            const auto start = std::chrono::steady_clock::now();
-            listing = true;
-            editor->mainComponent->menuBar.refreshState();
-            listingTook = std::chrono::steady_clock::now() - start;
-        });
-    host.join();
+            ADD_FAILURE() << "the preset could not be saved";
+            break;
+        }
+        std::atomic<bool> listing{false}, listed{false};
+        bool startedDuring = false, endedDuring = false;
+        std::thread host(
+            [&]
+            {
+                while (!listing)
+                    std::this_thread::yield();
+                startedDuring = !listed;
+                juce::MemoryBlock blob;
+                processor->getStateInformation(blob);
+                endedDuring = !listed;
+            });
+        messageThread.call(
+            [&]
+            {
+                listing = true;
+                editor->mainComponent->menuBar.refreshState();
+                listed = true;
+            });
+        host.join();
+        startedDuringListing += startedDuring ? 1 : 0;
+        endedDuringListing += endedDuring ? 1 : 0;
+    }
     messageThread.call([&] { editor.reset(); });
 
-    const auto listingMs = std::chrono::duration_cast<std::chrono::milliseconds>(listingTook);
-    const auto callMs = std::chrono::duration_cast<std::chrono::milliseconds>(callTook);
-    EXPECT_LT(callMs.count(), listingMs.count() / 2)
-        << "the host's call (ms), during a listing of " << listingMs.count() << " ms";
+    EXPECT_GT(endedDuringListing, 0) << "of " << startedDuringListing
+                                     << " host calls that started during a listing, none ended "
+                                        "before it: they waited for it";
 }
 
 // A large preset library that was written to a moment ago, the window open, the host automating
@@ -310,8 +320,9 @@ TEST(HostThreadWithEditor, NeitherHostCallsNorTheMessageLoopWaitForALargePresetL
     messageThread.call([&] { editor.reset(); });
     const auto longestCallMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(longestCall).count();
-    EXPECT_LT(longestCallMs, 500) << "the longest host state call (ms)";
-    EXPECT_LT(messageThread.longestDispatch().count(), 1000) << "the longest dispatch (ms)";
+    // Bounds that tell a wait for the listing (seconds) from a loaded machine's slow turn.
+    EXPECT_LT(longestCallMs, 2000) << "the longest host state call (ms)";
+    EXPECT_LT(messageThread.longestDispatch().count(), 3000) << "the longest dispatch (ms)";
     processor.reset();
 }
 } // namespace

@@ -22,6 +22,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -30,6 +34,30 @@ using zv::test::ChildProgram;
 const juce::String pluginUri = CORVANE_LV2_URI;
 constexpr double sampleRate = 44100.0;
 constexpr int latency = 4096; // at 44.1 kHz
+
+// Audacity's scripting pipes are named after the user alone: test programs run side by side (ctest
+// -j, other checkouts) take turns, or one would drive the other's Audacity.
+class AudacityTurn
+{
+public:
+    AudacityTurn()
+        : fd(::open(("/tmp/corvane-audacity-test." + std::to_string(::getuid()) + ".lock").c_str(),
+                    O_CREAT | O_RDWR | O_CLOEXEC, 0600))
+    {
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX);
+    }
+    ~AudacityTurn()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    AudacityTurn(const AudacityTurn&) = delete;
+    AudacityTurn& operator=(const AudacityTurn&) = delete;
+
+private:
+    int fd;
+};
 
 std::optional<juce::File> findInPath(const juce::String& name)
 {
@@ -125,6 +153,7 @@ TEST(Audacity, ChecksCorvaneAndAppliesItAsTheRendererKeepingItsLatency)
         GTEST_SKIP() << "Audacity without its scripting module at "
                      << scriptModule.getFullPathName();
 
+    const AudacityTurn turn;
     zv::test::VirtualScreen screen{1920, 1200};
     ASSERT_TRUE(screen.ready()) << "no virtual display";
     zv::test::TemporaryHome home;

@@ -407,7 +407,8 @@ TEST_P(HostedEditor, ACopyClickDoesNotTellTheHostItsStateChanged)
     // Blocks and message loop until `done`, then a few more, which bring any notice still due.
     const auto runUntil = [&](const std::function<bool()>& done)
     {
-        for (int i = 0; i < 80 && !done(); ++i)
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             !done() && std::chrono::steady_clock::now() < end;)
         {
             renderSilence(*instance);
             pump(25);
@@ -453,7 +454,8 @@ TEST_P(HostedEditor, ShowsTheValuesTheHostSetsWhileItIsOpen)
     setPlain(parameter(*instance, "sub_gain_dB_B"), -6.0f);
     setPlain(parameter(*instance, "sub_gain_dB_C"), -20.0f);
     renderSilence(*instance);
-    for (int i = 0; i < 80 && samePixels(faders(*editor), before); ++i)
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         samePixels(faders(*editor), before) && std::chrono::steady_clock::now() < end;)
         pump(25);
     pump(200);
     const auto shown = faders(*editor);

@@ -393,7 +393,7 @@ TEST_F(JalvWindow, FitsTheWindowInsideAnAreaOutOfItsProportions)
         return extent;
     };
     // The plug-in has drawn itself before its host's area changes.
-    for (int i = 0; i < 50 && drawnExtent(*window).second < designHeight - 10; ++i)
+    for (int i = 0; i < 150 && drawnExtent(*window).second < designHeight - 10; ++i)
         std::this_thread::sleep_for(200ms);
 
     // The furthest pixels of the editor's background, once it has drawn at its new size. jalv may
@@ -442,7 +442,7 @@ TEST_F(JalvWindow, ReportsEveryParameterValueFromTheStart)
     ASSERT_TRUE(awaitWindowOfSize(designWidth, designHeight).has_value()) << log("corvane");
     const auto& definitions = zv::xq::corvane::v1::parameterDefinitions();
     auto values = reportedValues(log("corvane"));
-    for (int i = 0; i < 50 && values.size() < definitions.size();
+    for (int i = 0; i < 300 && values.size() < definitions.size();
          ++i, std::this_thread::sleep_for(100ms))
         values = reportedValues(log("corvane"));
     EXPECT_EQ(values.size(), definitions.size());
@@ -475,7 +475,7 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
     };
     const auto awaitMore = [&](const std::string& what, std::size_t than)
     {
-        for (int i = 0; i < 50 && messages(what) <= than; ++i)
+        for (int i = 0; i < 300 && messages(what) <= than; ++i)
             std::this_thread::sleep_for(100ms);
         return messages(what);
     };
@@ -485,7 +485,7 @@ TEST_F(JalvWindow, TellsJalvOfSoftBypassAndMuteClicks)
     const auto sidesEqual = zv::test::grabScreen(abSwitch);
     const auto awaitSwitch = [&](bool equal)
     {
-        for (int i = 0; i < 50 && (zv::test::grabScreen(abSwitch) == sidesEqual) != equal; ++i)
+        for (int i = 0; i < 300 && (zv::test::grabScreen(abSwitch) == sidesEqual) != equal; ++i)
             std::this_thread::sleep_for(100ms);
         return (zv::test::grabScreen(abSwitch) == sidesEqual) == equal;
     };
@@ -521,7 +521,7 @@ TEST_F(JalvWindow, ShowsTheValuesJalvSets)
         return zv::test::grabScreen({window->x + x, window->y + 134, 63, 278});
     };
     constexpr int subX = 69, thumpX = 195, punchX = 321;
-    for (int i = 0; i < 50 && fader(thumpX) == fader(subX); ++i)
+    for (int i = 0; i < 300 && fader(thumpX) == fader(subX); ++i)
         std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(300ms);
     EXPECT_NE(fader(thumpX), fader(subX));
@@ -551,7 +551,7 @@ TEST_F(JalvWindow, TypingIntoAValueBoxKeepsWorkingAfterAButtonClick)
         const zv::test::ScreenArea around{window->x + x - 28, window->y + y - 8, 56, 16};
         const auto before = zv::test::grabScreen(around);
         clickAt(x, y);
-        for (int i = 0; i < 50 && zv::test::grabScreen(around) == before; ++i)
+        for (int i = 0; i < 300 && zv::test::grabScreen(around) == before; ++i)
             std::this_thread::sleep_for(100ms);
     };
     // Into Output's value box, once its text editor shows.
@@ -563,7 +563,7 @@ TEST_F(JalvWindow, TypingIntoAValueBoxKeepsWorkingAfterAButtonClick)
     };
     const auto awaitOutput = [&](float value)
     {
-        for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(100ms))
+        for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(100ms))
         {
             const auto values = reportedValues(log("corvane"));
             const auto found = values.find("output_gain_dB");
