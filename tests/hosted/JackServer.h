@@ -30,6 +30,8 @@ private:
     std::string serverName;
     std::unique_ptr<ChildProgram> server;
     bool isReady = false;
+    // The lock file held on the name's slot while the server runs, or -1.
+    int slotLock = -1;
 };
 
 } // namespace zv::test
