@@ -29,7 +29,7 @@ public:
                                  const std::string& kind);
     static ChannelOrder vorbis(int channels, const std::string& fileName);
     // AIFF: mono and stereo as they stand; from three channels on none, as the file's own layout
-    // chunk is not read and AIFF fixes no surround order of its own.
+    // chunk is not read and AIFF's own channel orders are not the WAV ones.
     static ChannelOrder aiff(int channels, const std::string& fileName);
     // Generated input: the same signal in every channel, in a layout with an LFE channel from three
     // channels on, so that any count up to 16 renders.
