@@ -8,6 +8,7 @@
 // registered beforehand as already seen, so only Corvane is checked.
 #include "tests/hosted/AudacityScriptPipe.h"
 #include "tests/hosted/ChildProgram.h"
+#include "tests/hosted/LockFile.h"
 #include "tests/hosted/VirtualScreen.h"
 #include "tests/support/BassNotes.h"
 #include "tests/support/ProgramRun.h"
@@ -22,10 +23,6 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace
 {
 using namespace std::chrono_literals;
@@ -34,30 +31,6 @@ using zv::test::ChildProgram;
 const juce::String pluginUri = CORVANE_LV2_URI;
 constexpr double sampleRate = 44100.0;
 constexpr int latency = 4096; // at 44.1 kHz
-
-// Audacity's scripting pipes are named after the user alone: test programs run side by side (ctest
-// -j, other checkouts) take turns, or one would drive the other's Audacity.
-class AudacityTurn
-{
-public:
-    AudacityTurn()
-        : fd(::open(("/tmp/corvane-audacity-test." + std::to_string(::getuid()) + ".lock").c_str(),
-                    O_CREAT | O_RDWR | O_CLOEXEC, 0600))
-    {
-        if (fd >= 0)
-            ::flock(fd, LOCK_EX);
-    }
-    ~AudacityTurn()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    AudacityTurn(const AudacityTurn&) = delete;
-    AudacityTurn& operator=(const AudacityTurn&) = delete;
-
-private:
-    int fd;
-};
 
 std::optional<juce::File> findInPath(const juce::String& name)
 {
@@ -153,7 +126,9 @@ TEST(Audacity, ChecksCorvaneAndAppliesItAsTheRendererKeepingItsLatency)
         GTEST_SKIP() << "Audacity without its scripting module at "
                      << scriptModule.getFullPathName();
 
-    const AudacityTurn turn;
+    // Audacity's scripting pipes are named after the user alone: test programs running side by
+    // side take turns, or one would drive the other's Audacity.
+    const zv::test::LockFile turn("audacity-test", zv::test::LockFile::Wait::untilFree);
     zv::test::VirtualScreen screen{1920, 1200};
     ASSERT_TRUE(screen.ready()) << "no virtual display";
     zv::test::TemporaryHome home;

@@ -2,10 +2,6 @@
 
 #include <jack/jack.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,24 +22,6 @@ bool acceptsClients(const std::string& name)
         jack_client_close(probe);
     return probe != nullptr;
 }
-
-// Takes the slot for this process (test programs on the same machine, other checkouts' too):
-// a second jackd of a name in use may take a while to end on a loaded machine, and a test could
-// meanwhile take the other test's server for its own. The lock goes with the descriptor.
-int lockSlot(int slot)
-{
-    const auto path = "/tmp/corvane-jack-slot-" + std::to_string(::getuid()) + "-" +
-                      std::to_string(slot) + ".lock";
-    const int fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 } // namespace
 
 JackServer::JackServer(const std::string& logFile)
@@ -56,8 +34,8 @@ JackServer::JackServer(const std::string& logFile)
     // pool. A name that a live server holds makes jackd end at once; the next one is tried.
     for (int slot = 0; slot < 8 && !isReady; ++slot)
     {
-        slotLock = lockSlot(slot);
-        if (slotLock < 0)
+        nameSlot.emplace("jack-slot-" + std::to_string(slot), LockFile::Wait::no);
+        if (!nameSlot->held())
             continue;
         serverName = "corvane-test-" + std::to_string(slot);
         ChildProgram::Options options;
@@ -91,8 +69,7 @@ JackServer::JackServer(const std::string& logFile)
         if (!isReady)
         {
             server.reset();
-            ::close(slotLock);
-            slotLock = -1;
+            nameSlot.reset();
         }
     }
     jack_set_error_function([](const char* message)
@@ -102,8 +79,6 @@ JackServer::JackServer(const std::string& logFile)
 JackServer::~JackServer()
 {
     server.reset();
-    if (slotLock >= 0)
-        ::close(slotLock);
 }
 
 } // namespace zv::test

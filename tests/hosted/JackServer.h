@@ -3,8 +3,10 @@
 #pragma once
 
 #include "tests/hosted/ChildProgram.h"
+#include "tests/hosted/LockFile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zv::test
@@ -28,10 +30,11 @@ public:
 
 private:
     std::string serverName;
+    // The name's slot, held while the server runs: a second jackd of a name in use may take a
+    // while to end on a loaded machine, and a test could meanwhile take the other's server.
+    std::optional<LockFile> nameSlot;
     std::unique_ptr<ChildProgram> server;
     bool isReady = false;
-    // The lock file held on the name's slot while the server runs, or -1.
-    int slotLock = -1;
 };
 
 } // namespace zv::test
