@@ -465,7 +465,11 @@ TEST_P(HostedEditor, ShowsTheValuesTheHostSetsWhileItIsOpen)
 
     auto reopened = openEditor();
     ASSERT_NE(reopened, nullptr);
-    pump(200);
+    // Looked at once it shows the same, or as it is after 30 s: a fixed slice may end before a
+    // loaded machine has drawn it.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !samePixels(faders(*reopened), shown) && std::chrono::steady_clock::now() < end;)
+        pump(25);
     const auto expected = faders(*reopened);
     writeSnapshot(shown, juce::String("hosted-values-") + GetParam().name);
     EXPECT_TRUE(samePixels(shown, expected)) << "the open window shows other values";
